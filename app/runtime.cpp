@@ -1,0 +1,114 @@
+#include "app/runtime.h"
+
+#include <algorithm>
+
+namespace tavirel {
+
+namespace {
+
+bool IsRunningTimer(const Control& control) {
+  return control.Kind() == ControlKind::Timer && control.Interval() > 0;
+}
+
+}  // namespace
+
+void Runtime::Start(Form& startup) {
+  Load(startup);
+  if (loaded_.empty()) windows_.Quit();
+}
+
+void Runtime::Load(Form& form) {
+  form.loaded_ = true;
+  form.visible_ = false;
+  loaded_.push_back(&form);
+  for (Control& control : form.controls_) control.ResetToDesign();
+  form.metrics_.windowState = form.design_.windowState;
+  windows_.CreateWindowFor(form);
+  for (Control& control : form.controls_) {
+    if (IsRunningTimer(control)) windows_.StartTimer(control);
+  }
+  form.loading_ = true;
+  form.Form_Load();
+  form.loading_ = false;
+}
+
+void Runtime::Show(Form& form) {
+  if (!form.loaded_) Load(form);
+  if (!form.loaded_) return;  // its Form_Load unloaded it again
+  form.visible_ = true;
+  windows_.ShowWindowFor(form);
+}
+
+void Runtime::Hide(Form& form) {
+  if (!form.loaded_) return;
+  form.visible_ = false;
+  windows_.HideWindowFor(form);
+}
+
+void Runtime::Unload(Form& form, UnloadMode mode) {
+  if (!form.loaded_) return;
+  bool cancel = false;
+  form.Form_QueryUnload(mode, cancel);
+  if (cancel || !form.loaded_) return;
+  for (Control& control : form.controls_) {
+    if (IsRunningTimer(control)) windows_.StopTimer(control);
+  }
+  windows_.DestroyWindowFor(form);
+  form.loaded_ = false;
+  form.visible_ = false;
+  loaded_.erase(std::find(loaded_.begin(), loaded_.end(), &form));
+  if (loaded_.empty()) windows_.Quit();
+}
+
+void Runtime::Restore(Form& form) {
+  if (!form.loaded_) return;
+  form.visible_ = true;
+  windows_.RestoreWindowFor(form);
+}
+
+void Runtime::Clicked(Control& button) {
+  if (button.form().loaded_ && button.handler_) button.handler_();
+}
+
+void Runtime::TextEdited(Control& box, TextView text) {
+  // The native box already shows the text: store it without echoing it back.
+  if (box.form().loaded_) box.text_ = Text(text);
+}
+
+void Runtime::TimerTicked(Control& timer) {
+  // A tick may still be queued after its timer was stopped.
+  if (timer.form().loaded_ && timer.interval_ > 0 && timer.handler_) timer.handler_();
+}
+
+void Runtime::Resized(Form& form, const FormMetrics& metrics) {
+  if (!form.loaded_) return;
+  form.metrics_ = metrics;
+  if (!form.loading_) form.Form_Resize();
+}
+
+void Runtime::CloseRequested(Form& form, UnloadMode mode) {
+  Unload(form, mode);
+}
+
+void Runtime::MouseMoved(Form& form, std::uint32_t lowWordOfPosition) {
+  if (form.loaded_) form.Form_MouseMove(lowWordOfPosition);
+}
+
+void Runtime::TaskbarCreated(Form& form) {
+  if (form.loaded_) form.Form_TaskbarCreated();
+}
+
+void Runtime::ControlChanged(Control& control, ControlProperty property) {
+  if (control.form().loaded_) windows_.ControlChanged(control, property);
+}
+
+void Runtime::IntervalChanged(Control& timer) {
+  if (!timer.form().loaded_) return;
+  if (timer.interval_ > 0) {
+    windows_.StartTimer(timer);
+  } else {
+    windows_.StopTimer(timer);
+  }
+}
+
+}  // namespace tavirel

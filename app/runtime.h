@@ -1,0 +1,81 @@
+// The forms runtime: loading, showing, hiding and unloading windows, the
+// collection of loaded windows, and the routing of events to handlers. Every
+// rule about the life of a window is kept here, once, for all hosts.
+#pragma once
+
+#include <vector>
+
+#include "app/form.h"
+#include "app/window_system.h"
+
+namespace tavirel {
+
+class Host;
+
+class Runtime {
+ public:
+  Runtime(WindowSystem& windows, Host& host) : windows_(windows), host_(host) {}
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Host& host() const { return host_; }
+
+  // Starts the program by loading its start-up window, which is not shown.
+  void Start(Form& startup);
+
+  // Loads the window if it is not loaded (its Form_Load runs inside this
+  // call), then makes it visible and active.
+  void Show(Form& form);
+  // Makes a loaded window invisible; it stays loaded and its timers go on.
+  void Hide(Form& form);
+  // Runs Form_QueryUnload, then destroys the window. Nothing for a window that
+  // is not loaded. When no window is loaded any more, the process ends.
+  void Unload(Form& form, UnloadMode mode = UnloadMode::Code);
+  // Shows, activates and restores a loaded window from the minimized state.
+  void Restore(Form& form);
+
+  std::uint32_t WindowHandle(const Form& form) const { return windows_.WindowHandle(form); }
+  std::uint32_t IconHandle(const Form& form) const { return windows_.IconHandle(form); }
+
+  // The loaded windows in load order; a window stands here from the start of its load.
+  const std::vector<Form*>& Forms() const { return loaded_; }
+
+  // Events reported by the window system.
+  void Clicked(Control& button);
+  void TextEdited(Control& box, TextView text);
+  void TimerTicked(Control& timer);
+  void Resized(Form& form, const FormMetrics& metrics);
+  void CloseRequested(Form& form, UnloadMode mode);
+  void MouseMoved(Form& form, std::uint32_t lowWordOfPosition);
+  void TaskbarCreated(Form& form);
+
+  // Called by a control whose property the program changed.
+  void ControlChanged(Control& control, ControlProperty property);
+  void IntervalChanged(Control& timer);
+
+ private:
+  void Load(Form& form);
+
+  WindowSystem& windows_;
+  Host& host_;
+  std::vector<Form*> loaded_;
+};
+
+// The one way the program raises a window: a walk over the windows loaded
+// when the walk begins, in load order. A window whose Name contains the
+// target's name (ignoring case) gets `onMatch`; every other window shows
+// `target`, loading it first if needed. The walk never stops early and never
+// visits a window loaded during it.
+template <typename OnMatch>
+void ShowOncePerLoadedWindow(Runtime& runtime, Form& target, OnMatch onMatch) {
+  const std::vector<Form*> walk = runtime.Forms();
+  for (Form* form : walk) {
+    if (ContainsIgnoringCase(form->Name(), target.Name())) {
+      onMatch();
+    } else {
+      runtime.Show(target);
+    }
+  }
+}
+
+}  // namespace tavirel

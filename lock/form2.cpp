@@ -1,0 +1,86 @@
+#include "lock/form2.h"
+
+#include "app/app_info.h"
+#include "app/host.h"
+#include "app/runtime.h"
+#include "store/password_file.h"
+
+namespace tavirel {
+
+Form2::Form2(Runtime& runtime)
+    : Form(runtime, Form2Design()),
+      Picture1(ControlNamed("Picture1")),
+      Text1(ControlNamed("Text1")),
+      Text2(ControlNamed("Text2")),
+      Label4(ControlNamed("Label4")),
+      Picture2(ControlNamed("Picture2")),
+      Text3(ControlNamed("Text3")),
+      TSY(ControlNamed("TSY")) {
+  Handle(ControlNamed("Command1"), &Form2::Command1_Click);
+  Handle(ControlNamed("Command2"), &Form2::Command2_Click);
+  Handle(ControlNamed("Command3"), &Form2::Command3_Click);
+  Handle(ControlNamed("Timer1"), &Form2::Timer1_Timer);
+  Handle(ControlNamed("Timer2"), &Form2::Timer2_Timer);
+  Handle(ControlNamed("Timer3"), &Form2::Timer3_Timer);
+  Handle(ControlNamed("Timer5"), &Form2::Timer5_Timer);
+}
+
+void Form2::Form_Load() {
+  ConfirmCountdown = 1;
+  WebCountdown = 60;
+  // A missing, unreadable or empty file gives the empty field, which leaves
+  // the window on its set-password panel asking for a password.
+  FilePassword = ReadPasswordField(runtime().host());
+  Text1.SetText(FilePassword);
+  Text2.SetText(FilePassword);
+}
+
+void Form2::Command1_Click() {
+  if (Text1.GetText().empty()) {
+    Label4.SetCaption(u"密码不能为空");
+  } else if (Text2.GetText() != Text1.GetText()) {
+    Label4.SetCaption(u"请确认两次输入是否相同");
+  } else {
+    AcceptedPassword = Text1.GetText();
+    Picture1.SetVisible(false);
+    Picture2.SetVisible(true);
+  }
+}
+
+void Form2::Command2_Click() {
+  runtime().Unload(*this);
+}
+
+void Form2::Command3_Click() {
+  if (AcceptedPassword == Text3.GetText()) {
+    runtime().Unload(*this);
+  } else {
+    TSY.SetCaption(u"错误!请重新输入");
+    Text3.SetText(u"");
+  }
+}
+
+void Form2::Timer1_Timer() {
+  Label4.SetCaption(u"还有 " + DecimalText(ConfirmCountdown) + u" 秒执行锁屏！");
+  Label4.SetVisible(!Label4.Visible());
+  TSY.SetVisible(!TSY.Visible());
+}
+
+void Form2::Timer2_Timer() {
+  runtime().host().SetTopmost(*this);
+}
+
+void Form2::Timer3_Timer() {
+  ConfirmCountdown -= 1;
+  if (ConfirmCountdown == 0) Command1_Click();
+}
+
+void Form2::Timer5_Timer() {
+  WebCountdown -= 1;
+  if (WebCountdown == 0) {
+    // Nothing to tell the user when the page cannot be opened.
+    runtime().host().Shell(u"explorer " + Text(kMakerSite) + u"/Soft/Ruwe520.htm");
+  }
+}
+
+}  // namespace tavirel

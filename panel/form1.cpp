@@ -1,0 +1,239 @@
+#include "panel/form1.h"
+
+#include "app/app_info.h"
+#include "app/host.h"
+#include "app/runtime.h"
+#include "app/version.h"
+#include "store/password_file.h"
+
+namespace tavirel {
+
+namespace {
+
+Text ShortcutPath() {
+  return Text(kStartupFolder) + Text(kShortcutName);
+}
+
+}  // namespace
+
+const FormDesign& Form1Design() {
+  using K = ControlKind;
+  static const FormDesign design{
+      .name = "Form1",
+      .caption = u"Tavirel功能管理",
+      .clientLeft = 5760,
+      .clientTop = 5820,
+      .clientWidth = 4680,
+      .clientHeight = 1695,
+      .frame = FrameStyle::Dialog,
+      .icon = TAVIREL_ICON_PANEL,
+      .controls =
+          {
+              {.name = "Label1",
+               .kind = K::Label,
+               .text = u"↓请记住密码↓",
+               .left = 100,
+               .top = 240,
+               .width = 1575,
+               .height = 375,
+               .font = Font{u"宋体", 10.5f, 400, 134},
+               .tabIndex = 3},
+              {.name = "Text1",
+               .kind = K::TextBox,
+               .left = 120,
+               .top = 600,
+               .width = 1335,
+               .height = 375,
+               .font = Font{u"宋体", 12, 400, 134},
+               .tabIndex = 2},
+              {.name = "Command2",
+               .kind = K::CommandButton,
+               .text = u"密码↑修改",
+               .left = 120,
+               .top = 1080,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 1},
+              {.name = "Command3",
+               .kind = K::CommandButton,
+               .text = u"开机启动",
+               .left = 1680,
+               .top = 120,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 4},
+              {.name = "Command6",
+               .kind = K::CommandButton,
+               .text = u"开启监控模式",
+               .left = 1680,
+               .top = 600,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 7},
+              {.name = "Command1",
+               .kind = K::CommandButton,
+               .text = u"开启锁屏",
+               .left = 1680,
+               .top = 1080,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 0},
+              {.name = "Command4",
+               .kind = K::CommandButton,
+               .text = u"取消开机启动",
+               .left = 3240,
+               .top = 120,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 5},
+              {.name = "Command7",
+               .kind = K::CommandButton,
+               .text = u"取消监控",
+               .left = 3240,
+               .top = 600,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 8},
+              {.name = "Command5",
+               .kind = K::CommandButton,
+               .text = u"官方主页",
+               .left = 3240,
+               .top = 1080,
+               .width = 1335,
+               .height = 495,
+               .tabIndex = 6},
+              {.name = "Timer1", .kind = K::Timer},
+          },
+  };
+  return design;
+}
+
+Form1::Form1(Runtime& runtime, Form& lockWindow, Form& monitor)
+    : Form(runtime, Form1Design()),
+      Text1(ControlNamed("Text1")),
+      Timer1(ControlNamed("Timer1")),
+      lockWindow_(lockWindow),
+      monitor_(monitor) {
+  Handle(ControlNamed("Command1"), &Form1::Command1_Click);
+  Handle(ControlNamed("Command2"), &Form1::Command2_Click);
+  Handle(ControlNamed("Command3"), &Form1::Command3_Click);
+  Handle(ControlNamed("Command4"), &Form1::Command4_Click);
+  Handle(ControlNamed("Command5"), &Form1::Command5_Click);
+  Handle(ControlNamed("Command6"), &Form1::Command6_Click);
+  Handle(ControlNamed("Command7"), &Form1::Command7_Click);
+  Handle(Timer1, &Form1::Timer1_Timer);
+}
+
+void Form1::Form_Load() {
+  Command1_Click();
+  Command6_Click();
+  Timer1.SetInterval(1000);
+  Host& host = runtime().host();
+  if (host.PrevInstance()) {
+    // Another instance owns the icon and the panel; this one keeps only its lock window.
+    runtime().Unload(*this);
+    return;
+  }
+  TrayIconData.hWnd = runtime().WindowHandle(*this);
+  TrayIconData.uID = runtime().IconHandle(*this);
+  TrayIconData.uFlags = kNifMessage | kNifIcon | kNifTip;
+  TrayIconData.uCallbackMessage = kWmMouseMove;
+  TrayIconData.hIcon = runtime().IconHandle(*this);
+  TrayIconData.szTip = FixedTip(TipText());
+  TrayIconData.cbSize = sizeof(NotifyIconRecord);
+  host.ShellNotifyIcon(kNimAdd, AnsiLayout(TrayIconData, host));
+  runtime().Hide(*this);
+}
+
+void Form1::Form_QueryUnload(UnloadMode /*mode*/, bool& /*cancel*/) {
+  Host& host = runtime().host();
+  host.ShellNotifyIcon(kNimDelete, AnsiLayout(TrayIconData, host));
+  runtime().Unload(monitor_);
+}
+
+void Form1::Form_TaskbarCreated() {
+  Host& host = runtime().host();
+  host.ShellNotifyIcon(kNimAdd, AnsiLayout(TrayIconData, host));
+}
+
+void Form1::Form_Resize() {
+  if (GetWindowState() == WindowState::Minimized) runtime().Hide(*this);
+}
+
+void Form1::Form_MouseMove(std::uint32_t lowWordOfPosition) {
+  if (lowWordOfPosition == kWmLButtonDblClk || lowWordOfPosition == kWmRButtonUp) {
+    runtime().Restore(*this);
+  }
+}
+
+void Form1::Command1_Click() {
+  ShowOncePerLoadedWindow(runtime(), lockWindow_, [this] { runtime().Show(*this); });
+}
+
+void Form1::Command6_Click() {
+  ShowOncePerLoadedWindow(runtime(), monitor_,
+                          [this] { runtime().host().MsgBox(*this, u"监控已经打开"); });
+}
+
+void Form1::Command7_Click() {
+  runtime().Unload(monitor_);
+  runtime().host().MsgBox(*this, u"已关闭监控模式");
+}
+
+void Form1::Command5_Click() {
+  Host& host = runtime().host();
+  const Outcome started = host.Shell(u"explorer " + Text(kMakerSite) + u"/Soft/Qobn520.htm");
+  if (!started.ok) host.MsgBox(*this, u"无法打开官方主页:" + started.reason);
+}
+
+void Form1::Timer1_Timer() {
+  Text1.SetText(ReadPasswordLines(runtime().host()));
+}
+
+void Form1::Command2_Click() {
+  Host& host = runtime().host();
+  const Text answer = host.InputBox(*this, u"请在下面↓输入新的密码!(字母或数字10个以内)",
+                                    u"密码修改提示", u"790582");
+  if (answer.empty()) return;
+  const Outcome written = WritePassword(host, answer);
+  if (written.ok) {
+    host.MsgBox(*this, u"密码修改成功!");
+  } else {
+    host.MsgBox(*this, u"密码未修改:" + written.reason);
+  }
+}
+
+void Form1::Command3_Click() {
+  Host& host = runtime().host();
+  const std::unique_ptr<Host::ScriptShell> shell = host.CreateScriptShell();
+  if (!shell) {
+    host.MsgBox(*this, u"开机启动未设置:无法创建 wscript.shell 对象");
+    return;
+  }
+  if (host.Dir(ShortcutPath()) == kShortcutName) {
+    host.MsgBox(*this, u"文件已存在!N");
+    return;
+  }
+  const Outcome saved = shell->SaveShortcut(ShortcutPath(), host.AppPath() + u"\\Tavirel.exe");
+  if (saved.ok) {
+    host.MsgBox(*this, u"OK!创建成功!Y");
+  } else {
+    host.MsgBox(*this, u"开机启动未设置:" + saved.reason);
+  }
+}
+
+void Form1::Command4_Click() {
+  Host& host = runtime().host();
+  if (host.Dir(ShortcutPath()).empty()) {
+    host.MsgBox(*this, u"文件未找到无需删除!");
+    return;
+  }
+  const Outcome deleted = host.DeleteFile(ShortcutPath());
+  if (deleted.ok) {
+    host.MsgBox(*this, u"删除成功!");
+  } else {
+    host.MsgBox(*this, u"删除失败:" + deleted.reason);
+  }
+}
+
+}  // namespace tavirel

@@ -81,7 +81,6 @@ struct FormMetrics {
 enum class UnloadMode {
   CloseRequest,  // the frame's close command, Alt+F4, or a close message from elsewhere
   Code,          // an Unload in the program's own code
-  SystemEnding,  // Windows is logging off or shutting down
 };
 
 class Form {

@@ -15,7 +15,8 @@ Form2::Form2(Runtime& runtime)
       Label4(ControlNamed("Label4")),
       Picture2(ControlNamed("Picture2")),
       Text3(ControlNamed("Text3")),
-      TSY(ControlNamed("TSY")) {
+      TSY(ControlNamed("TSY")),
+      Image1(ControlNamed("Image1")) {
   Handle(ControlNamed("Command1"), &Form2::Command1_Click);
   Handle(ControlNamed("Command2"), &Form2::Command2_Click);
   Handle(ControlNamed("Command3"), &Form2::Command3_Click);
@@ -33,6 +34,25 @@ void Form2::Form_Load() {
   FilePassword = ReadPasswordField(runtime().host());
   Text1.SetText(FilePassword);
   Text2.SetText(FilePassword);
+}
+
+void Form2::Form_QueryUnload(UnloadMode mode, bool& cancel) {
+  // Only the stored password, or "取消" while the password is being set,
+  // takes the lock away: a close asked for by the frame, a key or another
+  // program is refused.
+  cancel = mode == UnloadMode::CloseRequest;
+}
+
+// Both panels stay in the middle of the client area, half twips included
+// (the window system places them on whole pixels), and the picture is
+// stretched over the whole window.
+void Form2::Form_Resize() {
+  Picture2.SetLeft((ScaleWidth() - Picture2.Width()) / 2.0f);
+  Picture2.SetTop((ScaleHeight() - Picture2.Height()) / 2.0f);
+  Picture1.SetLeft((ScaleWidth() - Picture1.Width()) / 2.0f);
+  Picture1.SetTop((ScaleHeight() - Picture1.Height()) / 2.0f);
+  Image1.SetWidth(Width());
+  Image1.SetHeight(Height());
 }
 
 void Form2::Command1_Click() {

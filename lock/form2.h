@@ -28,6 +28,8 @@ class Form2 : public Form {
   Text FilePassword;
 
   void Form_Load() override;
+  void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
+  void Form_Resize() override;
   void Command1_Click();
   void Command2_Click();
   void Command3_Click();
@@ -43,6 +45,7 @@ class Form2 : public Form {
   Control& Picture2;
   Control& Text3;
   Control& TSY;
+  Control& Image1;
 };
 
 }  // namespace tavirel

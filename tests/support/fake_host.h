@@ -80,9 +80,15 @@ class FakeHost : public WindowSystem, public Host {
   // --- The file system ---
   Text appPath = u"C:\\Tavirel";
   bool prevInstance = false;
-  std::map<Text, std::string> files;
-  std::set<Text> lockedFiles;  // held open by another program: neither read nor written
-  std::set<Text> folders = {u"C:\\Tavirel"};  // where shortcuts can be saved
+  // Names compare without regard to ASCII letter case, as on Windows; a
+  // file keeps the name it was first stored under.
+  struct NameLess {
+    bool operator()(TextView a, TextView b) const;
+    using is_transparent = void;
+  };
+  std::map<Text, std::string, NameLess> files;
+  std::set<Text, NameLess> lockedFiles;  // held open by another program: neither read nor written
+  std::set<Text, NameLess> folders = {u"C:\\Tavirel"};  // where shortcuts can be saved
   bool scriptShellMissing = false;
 
   // --- WindowSystem ---

@@ -23,11 +23,13 @@ void Runtime::Load(Form& form) {
   loaded_.push_back(&form);
   for (Control& control : form.controls_) control.ResetToDesign();
   form.metrics_.windowState = form.design_.windowState;
+  // Sizes that the new window reports before its Form_Load has run are kept
+  // without calling Form_Resize.
+  form.loading_ = true;
   windows_.CreateWindowFor(form);
   for (Control& control : form.controls_) {
     if (IsRunningTimer(control)) windows_.StartTimer(control);
   }
-  form.loading_ = true;
   form.Form_Load();
   form.loading_ = false;
 }

@@ -1,0 +1,56 @@
+// Tavirel.exe: the single-instance check, COM for the calling thread, the
+// program's three windows on the Windows host, and the message loop.
+#include "app/program.h"
+#include "app/win32/handles.h"
+#include "app/win32/win32_host.h"
+
+namespace {
+
+// COM for this thread, single-threaded apartment, for the life of the program.
+class ComApartment {
+ public:
+  ComApartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ComApartment() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  HRESULT hr_;
+};
+
+int Run(HINSTANCE instance, bool prevInstance) {
+  using namespace tavirel;
+  win32::Win32Host host(instance, prevInstance);
+  if (!host.Ready()) return 1;
+  Program program(host, host);
+  host.Attach(program.runtime);
+  program.Start();
+  const int exitCode = host.RunMessageLoop();
+  // The forms go before the host; their windows must not report to them meanwhile.
+  host.DestroyAllWindows();
+  return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  // Whether another instance runs is decided once, here. The mutex stays open
+  // until the process ends, so that instances started later see this one.
+  ::SetLastError(ERROR_SUCCESS);
+  const tavirel::win32::UniqueKernelObject instanceMutex(
+      ::CreateMutexW(nullptr, FALSE, L"Local\\Tavirel.Instance"));
+  const bool prevInstance = ::GetLastError() == ERROR_ALREADY_EXISTS;
+
+  const ComApartment com;
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+
+  try {
+    return Run(instance, prevInstance);
+  } catch (...) {
+    // Only start-up can get here (out of memory); handlers catch their own.
+    return 1;
+  }
+}

@@ -1,0 +1,260 @@
+#include "app/win32/win32_host.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/app_info.h"
+#include "app/win32/file_system.h"
+#include "app/win32/input_box.h"
+#include "app/win32/script_shell.h"
+
+namespace tavirel::win32 {
+
+Win32Host::Win32Host(HINSTANCE module, bool prevInstance)
+    : module_(module), prevInstance_(prevInstance) {
+  ready_ = NativeForm::RegisterClasses(module);
+
+  // Twips convert by the screen's real resolution (the manifest makes the
+  // process DPI-aware, so this is not the virtualised 96).
+  if (HDC screen = ::GetDC(nullptr)) {
+    desktop_.dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
+    desktop_.dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+  }
+  if (desktop_.dpiX <= 0) desktop_.dpiX = 96;
+  if (desktop_.dpiY <= 0) desktop_.dpiY = 96;
+
+  // Controls without a font of their own use the font of message boxes, as
+  // dialogs do; the stock SYSTEM_FONT is a bitmap font of another era.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    messageFont_ = metrics.lfMessageFont;
+    guiFont_.reset(::CreateFontIndirectW(&messageFont_));
+  } else {
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof messageFont_, &messageFont_);
+  }
+  desktop_.module = module;
+  desktop_.guiFont =
+      guiFont_ ? guiFont_.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  desktop_.pictures = &pictures_;
+  desktop_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+  if (ready_) buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module));
+  desktop_.buttonlessOwner = buttonlessOwner_.get();
+}
+
+Win32Host::~Win32Host() {
+  DestroyAllWindows();
+}
+
+void Win32Host::DestroyAllWindows() {
+  // Destroying one window activates another: all are muted before any goes.
+  for (auto& [form, window] : windows_) window->Mute();
+  for (auto& [form, window] : windows_) window->Destroy();
+  windows_.clear();
+  retired_.clear();
+}
+
+int Win32Host::RunMessageLoop() {
+  MSG message{};
+  for (;;) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) break;  // WM_QUIT
+    if (got == -1) return 1;
+    // The dialog manager gives the forms Tab navigation. Enter and Esc come
+    // back as IDOK and IDCANCEL, which match no control and confirm nothing;
+    // Enter on a focused button clicks it, as Space does.
+    HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    if (!(root && IsFormWindow(root) && ::IsDialogMessageW(root, &message))) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    FreeRetired();
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void Win32Host::FreeRetired() {
+  // No handler of these windows is running between two messages of the loop.
+  retired_.clear();
+}
+
+NativeForm* Win32Host::Find(const Form& form) const {
+  const auto found = windows_.find(&form);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+HWND Win32Host::OwnerWindow(const Form& form) const {
+  const NativeForm* window = Find(form);
+  return window ? window->Window() : nullptr;
+}
+
+bool Win32Host::IsFormWindow(HWND window) const {
+  for (const auto& [form, native] : windows_) {
+    if (native->Window() == window) return true;
+  }
+  return false;
+}
+
+// --- WindowSystem ---
+
+void Win32Host::CreateWindowFor(Form& form) {
+  if (!runtime_) return;
+  auto window = std::make_unique<NativeForm>(form, *runtime_, desktop_);
+  auto& slot = windows_[&form];
+  if (slot) {
+    slot->Destroy();
+    retired_.push_back(std::move(slot));
+  }
+  slot = std::move(window);
+}
+
+void Win32Host::DestroyWindowFor(Form& form) {
+  const auto found = windows_.find(&form);
+  if (found == windows_.end()) return;
+  std::unique_ptr<NativeForm> window = std::move(found->second);
+  windows_.erase(found);
+  window->Destroy();
+  // This call may come from one of the window's own handlers (a click on
+  // its button, its close box): the object goes once that handler has returned.
+  retired_.push_back(std::move(window));
+}
+
+void Win32Host::ShowWindowFor(Form& form) {
+  if (NativeForm* window = Find(form)) window->Show();
+}
+
+void Win32Host::HideWindowFor(Form& form) {
+  if (NativeForm* window = Find(form)) window->Hide();
+}
+
+void Win32Host::RestoreWindowFor(Form& form) {
+  if (NativeForm* window = Find(form)) window->Restore();
+}
+
+std::uint32_t Win32Host::WindowHandle(const Form& form) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(OwnerWindow(form)));
+}
+
+std::uint32_t Win32Host::IconHandle(const Form& form) {
+  const NativeForm* window = Find(form);
+  return window ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->Icon())) : 0;
+}
+
+void Win32Host::ControlChanged(Control& control, ControlProperty property) {
+  if (NativeForm* window = Find(control.form())) window->ControlChanged(control, property);
+}
+
+void Win32Host::StartTimer(Control& timer) {
+  if (NativeForm* window = Find(timer.form())) window->StartTimer(timer);
+}
+
+void Win32Host::StopTimer(Control& timer) {
+  if (NativeForm* window = Find(timer.form())) window->StopTimer(timer);
+}
+
+void Win32Host::Quit() {
+  ::PostQuitMessage(0);
+}
+
+// --- Host ---
+
+Text Win32Host::AppPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return Text();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // cut off: try a larger buffer
+  }
+  const std::size_t slash = path.find_last_of(L'\\');
+  std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  // "C:" alone would mean the current folder of drive C: keep the root's backslash.
+  if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
+  return FromWide(folder);
+}
+
+void Win32Host::MsgBox(Form& owner, TextView text) {
+  const std::wstring message = Wide(text);
+  const std::wstring title = Wide(kAppTitle);
+  ::MessageBoxW(OwnerWindow(owner), message.c_str(), title.c_str(), MB_OK);
+}
+
+Text Win32Host::InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) {
+  const InputBoxRequest request{prompt, title, defaultText, &messageFont_, desktop_.dpiY};
+  return RunInputBox(module_, OwnerWindow(owner), request);
+}
+
+std::optional<std::string> Win32Host::ReadFile(TextView path) {
+  return ReadWholeFile(path);
+}
+
+Outcome Win32Host::ReplaceFile(TextView path, std::string_view bytes) {
+  return ReplaceWholeFile(path, bytes);
+}
+
+Text Win32Host::Dir(TextView path) {
+  return StoredFileName(path);
+}
+
+Outcome Win32Host::DeleteFile(TextView path) {
+  return RemoveFile(path);
+}
+
+Text Win32Host::FromAnsi(std::string_view bytes) {
+  return AnsiToText(bytes);
+}
+
+std::optional<std::string> Win32Host::ToAnsi(TextView text) {
+  return TextToAnsi(text);
+}
+
+Outcome Win32Host::Shell(TextView commandLine) {
+  // CreateProcessW may write into the command line: give it its own copy.
+  std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
+  command.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWMINIMIZED;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+    return Outcome::Failure(SystemMessage(::GetLastError()));
+  }
+  UniqueKernelObject processHandle(process.hProcess);
+  UniqueKernelObject threadHandle(process.hThread);
+  return Outcome::Success();
+}
+
+void Win32Host::GetLastInputInfo(LastInputInfo& info) {
+  LASTINPUTINFO native{};
+  native.cbSize = info.cbSize;  // the caller's size: a wrong one fails as it would for them
+  if (::GetLastInputInfo(&native)) info.dwTime = native.dwTime;
+}
+
+std::uint32_t Win32Host::GetTickCount() {
+  return ::GetTickCount();
+}
+
+void Win32Host::ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) {
+  static_assert(sizeof(NOTIFYICONDATAA) >= sizeof(NotifyIconRecord));
+  // The record's own cbSize (88) tells the shell which layout it holds.
+  NOTIFYICONDATAA data{};
+  std::memcpy(&data, record.data(), record.size());
+  ::Shell_NotifyIconA(message, &data);
+}
+
+std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
+  return WScriptShell::Create();
+}
+
+void Win32Host::SetTopmost(Form& form) {
+  if (NativeForm* window = Find(form)) window->KeepOnTop();
+}
+
+}  // namespace tavirel::win32

@@ -1,0 +1,38 @@
+#include "app/win32/windows_api.h"
+
+#include <cstdio>
+
+namespace tavirel::win32 {
+
+Text SystemMessage(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  Text message;
+  if (length > 0 && buffer) message = FromWide(buffer, length);
+  if (buffer) ::LocalFree(buffer);
+  // The system's texts end with a line end, which a message box would show.
+  while (!message.empty() &&
+         (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) {
+    char code[32];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(error));
+    message = u"系统错误 ";
+    for (const char* c = code; *c; ++c) message.push_back(static_cast<char16_t>(*c));
+  }
+  return message;
+}
+
+Text WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  if (length <= 0) return Text();
+  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const int copied = ::GetWindowTextW(window, buffer.data(), length + 1);
+  buffer.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
+  return FromWide(buffer);
+}
+
+}  // namespace tavirel::win32

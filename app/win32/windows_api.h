@@ -1,0 +1,56 @@
+// The one place the Windows headers come in. Every file of the Windows host
+// includes this instead of <windows.h>, so that the Host interface's own
+// names (DeleteFile, ReplaceFile) are not renamed by the headers' macros in
+// some files and not in others.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <oleauto.h>
+#include <shellapi.h>
+#include <wincodec.h>
+// clang-format on
+
+#undef DeleteFile
+#undef ReplaceFile
+
+#include <string>
+
+#include "app/text.h"
+
+namespace tavirel::win32 {
+
+// wchar_t is a UTF-16 code unit on Windows, as char16_t is.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+inline std::wstring Wide(TextView text) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size());
+}
+
+inline Text FromWide(const wchar_t* chars, std::size_t length) {
+  return Text(reinterpret_cast<const char16_t*>(chars), length);
+}
+
+inline Text FromWide(const std::wstring& text) {
+  return FromWide(text.data(), text.size());
+}
+
+// The system's text for an error code, without its line end; a generic text
+// naming the code when the system has none.
+Text SystemMessage(DWORD error);
+
+// The text of a window: a caption, a label's text or an edit box's content.
+Text WindowText(HWND window);
+
+}  // namespace tavirel::win32

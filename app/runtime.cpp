@@ -42,7 +42,8 @@ void Runtime::Show(Form& form) {
 }
 
 void Runtime::Hide(Form& form) {
-  if (!form.loaded_) return;
+  // The monitor hides itself every 10 ms: a hidden window is left alone.
+  if (!form.loaded_ || !form.visible_) return;
   form.visible_ = false;
   windows_.HideWindowFor(form);
 }

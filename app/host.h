@@ -50,8 +50,9 @@ class Host {
   // Returns the edited text, or the empty text on Cancel.
   virtual Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) = 0;
 
-  // Whole-file access; bytes as they are stored.
-  virtual std::optional<std::string> ReadFile(TextView path) = 0;
+  // Whole-file access; bytes as they are stored. Nothing when the file is
+  // missing, cannot be read, or is larger than `maxBytes`.
+  virtual std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) = 0;
   // Gives the file the new content in one step: afterwards it holds either
   // exactly `bytes` or, on failure, what it held before.
   virtual Outcome ReplaceFile(TextView path, std::string_view bytes) = 0;

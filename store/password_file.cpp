@@ -1,5 +1,7 @@
 #include "store/password_file.h"
 
+#include <algorithm>
+
 namespace tavirel {
 
 namespace {
@@ -11,9 +13,19 @@ bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t';
 }
 
+// A password file holds one short line. Anything much larger is no password
+// file: it reads as an unreadable one, and the panel does not read megabytes
+// every second.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+// The file's text. A NUL character ends it: no text box can show or take one,
+// so nothing after it could be seen or typed.
 Text ReadFileText(Host& host) {
-  const std::optional<std::string> bytes = host.ReadFile(PasswordFilePath(host));
-  return bytes ? host.FromAnsi(*bytes) : Text();
+  const std::optional<std::string> bytes = host.ReadFile(PasswordFilePath(host), kMaxFileBytes);
+  if (!bytes) return Text();
+  Text text = host.FromAnsi(*bytes);
+  text.resize(std::min(text.size(), text.find(u'\0')));
+  return text;
 }
 
 }  // namespace
@@ -63,6 +75,7 @@ Text ReadPasswordField(Host& host) {
 std::optional<Text> PasswordRefusal(Host& host, TextView password) {
   if (IsBlank(password.front())) return u"密码不能以空格或制表符开头";
   if (password.find_first_of(u"\r\n") != TextView::npos) return u"密码不能包含换行符";
+  if (password.find(u'\0') != TextView::npos) return u"密码不能包含空字符";
   if (password.find(u',') != TextView::npos) return u"密码不能包含逗号";
   if (password.find(u'"') != TextView::npos) return u"密码不能包含双引号";
   if (!host.ToAnsi(password)) return u"密码含有本机文字编码无法保存的字符";

@@ -25,11 +25,11 @@ Text JoinLines(TextView content);
 Text FirstField(TextView content);
 
 // The panel's display: every line of the file. Empty when the file is
-// missing or unreadable.
+// missing, unreadable or larger than 64 KiB; a NUL character ends the text.
 Text ReadPasswordLines(Host& host);
 
 // The lock window's read: the first field of the file. Empty when the file
-// is missing, unreadable or empty.
+// is missing, unreadable, empty or larger than 64 KiB.
 Text ReadPasswordField(Host& host);
 
 // Why `password` cannot be stored so that the lock window reads it back

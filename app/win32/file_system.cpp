@@ -1,7 +1,7 @@
 #include "app/win32/file_system.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cwchar>
 
 #include "app/win32/handles.h"
@@ -27,14 +27,16 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(TextView path) {
+std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes) {
   const std::wstring name = Wide(path);
   UniqueFile file(::CreateFileW(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart > INT_MAX) return std::nullopt;
+  if (!::GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+    return std::nullopt;
+  }
   std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {

@@ -11,9 +11,10 @@
 
 namespace tavirel::win32 {
 
-// The whole file; nothing when it is missing or cannot be read. Opened so
-// that another program holding it open for reading or writing does not stop us.
-std::optional<std::string> ReadWholeFile(TextView path);
+// The whole file; nothing when it is missing, cannot be read or is larger
+// than `maxBytes`. Opened so that another program holding it open for
+// reading or writing does not stop us.
+std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes);
 
 // Writes `bytes` to a new file beside `path`, then moves it over `path` in
 // one step. On failure the temporary file is removed and `path` is as before.

@@ -189,8 +189,8 @@ Text Win32Host::InputBox(Form& owner, TextView prompt, TextView title, TextView 
   return RunInputBox(module_, OwnerWindow(owner), request);
 }
 
-std::optional<std::string> Win32Host::ReadFile(TextView path) {
-  return ReadWholeFile(path);
+std::optional<std::string> Win32Host::ReadFile(TextView path, std::size_t maxBytes) {
+  return ReadWholeFile(path, maxBytes);
 }
 
 Outcome Win32Host::ReplaceFile(TextView path, std::string_view bytes) {

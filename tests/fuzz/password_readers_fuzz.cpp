@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes as the password file to both readers and checks
 // what each promises of its result.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::FakeHost host;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   host.files[PasswordFilePath(host)] = bytes;
-  const Text content = host.FromAnsi(bytes);
+  // What the readers promise to see: the decoded file up to its first NUL,
+  // or nothing for a file over 64 KiB.
+  Text content = bytes.size() > 64 * 1024 ? Text() : host.FromAnsi(bytes);
+  content.resize(std::min(content.size(), content.find(u'\0')));
 
   // The display: every line followed by CR LF, and no CR without its LF.
   const Text lines = ReadPasswordLines(host);

@@ -29,27 +29,32 @@ TEST_P(PasswordFileReadTest, BothReadersAgreeWithTheFileRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PasswordFileReadTest,
-    ::testing::Values(ReadCase{"as the writer leaves it", "abc\r\n", u"abc\r\n", u"abc"},
-                      ReadCase{"empty file", "", u"", u""},
-                      ReadCase{"only a line end: an empty first line", "\r\n", u"\r\n", u""},
-                      ReadCase{"two lines: the display shows both, the field is the first",
-                               "one\r\ntwo\r\n", u"one\r\ntwo\r\n", u"one"},
-                      ReadCase{"no line end after the last line", "abc\r\nlast", u"abc\r\nlast\r\n",
-                               u"abc"},
-                      ReadCase{"a CR alone ends a line", "a\rb", u"a\r\nb\r\n", u"a"},
-                      ReadCase{"a LF alone belongs to the display's line but ends the field's line",
-                               "a\nb\r\n", u"a\nb\r\n", u"a"},
-                      ReadCase{"a comma ends the field", "a,b\r\n", u"a,b\r\n", u"a"},
-                      ReadCase{"leading blanks and tabs are skipped, trailing blanks kept",
-                               "  \tab c \r\n", u"  \tab c \r\n", u"ab c "},
-                      ReadCase{"a quoted field runs to the closing quotation mark",
-                               "\"x, y\" rest\r\n", u"\"x, y\" rest\r\n", u"x, y"},
-                      ReadCase{"a quoted field without its closing mark runs to the line end",
-                               "\"open\r\nx", u"\"open\r\nx\r\n", u"open"},
-                      ReadCase{"code page 936 is decoded",
-                               "\xC3\xDC\xC2\xEB"
-                               "1\r\n",
-                               u"密码1\r\n", u"密码1"}),
+    ::testing::Values(
+        ReadCase{"as the writer leaves it", "abc\r\n", u"abc\r\n", u"abc"},
+        ReadCase{"empty file", "", u"", u""},
+        ReadCase{"only a line end: an empty first line", "\r\n", u"\r\n", u""},
+        ReadCase{"two lines: the display shows both, the field is the first", "one\r\ntwo\r\n",
+                 u"one\r\ntwo\r\n", u"one"},
+        ReadCase{"no line end after the last line", "abc\r\nlast", u"abc\r\nlast\r\n", u"abc"},
+        ReadCase{"a CR alone ends a line", "a\rb", u"a\r\nb\r\n", u"a"},
+        ReadCase{"a LF alone belongs to the display's line but ends the field's line", "a\nb\r\n",
+                 u"a\nb\r\n", u"a"},
+        ReadCase{"a comma ends the field", "a,b\r\n", u"a,b\r\n", u"a"},
+        ReadCase{"leading blanks and tabs are skipped, trailing blanks kept", "  \tab c \r\n",
+                 u"  \tab c \r\n", u"ab c "},
+        ReadCase{"a quoted field runs to the closing quotation mark", "\"x, y\" rest\r\n",
+                 u"\"x, y\" rest\r\n", u"x, y"},
+        ReadCase{"a quoted field without its closing mark runs to the line end", "\"open\r\nx",
+                 u"\"open\r\nx\r\n", u"open"},
+        ReadCase{"code page 936 is decoded",
+                 "\xC3\xDC\xC2\xEB"
+                 "1\r\n",
+                 u"密码1\r\n", u"密码1"},
+        ReadCase{"a NUL ends the text", std::string("ab\0cd\r\nef\r\n", 10), u"ab\r\n", u"ab"},
+        ReadCase{"a file of 64 KiB is read", std::string(65536 - 2, 'x') + "\r\n",
+                 Text(65536 - 2, u'x') + u"\r\n", Text(65536 - 2, u'x')},
+        ReadCase{"a larger file reads as unreadable", std::string(65536 - 1, 'x') + "\r\n", u"",
+                 u""}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PasswordFileTest, AMissingOrLockedFileReadsAsEmpty) {
@@ -126,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"a double quotation mark", u"say\"hi", false},
         AnswerCase{"a leading blank", u" abc", false}, AnswerCase{"a leading tab", u"\tabc", false},
         AnswerCase{"a line break", u"ab\r\ncd", false}, AnswerCase{"a lone LF", u"ab\ncd", false},
+        AnswerCase{"a NUL character", Text(u"ab\0cd", 5), false},
         AnswerCase{"a character code page 936 lacks", u"caf\u00E9\u0E01", false}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
 namespace tavirel::win32 {
@@ -22,6 +23,33 @@ constexpr UINT kFixFocusMessage = WM_APP + 1;
 bool IsWindowed(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
          kind == ControlKind::PictureBox || kind == ControlKind::Label;
+}
+
+// When a process started, as a count of 100 ns intervals; 0 when unknown.
+std::uint64_t StartTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// Whether `window` is a topmost window of this program in a process started
+// after this one, such as the lock window of a second instance.
+bool IsNewerInstancesTopmostWindow(HWND window) {
+  DWORD processId = 0;
+  if (!window || !::GetWindowThreadProcessId(window, &processId) ||
+      processId == ::GetCurrentProcessId()) {
+    return false;
+  }
+  wchar_t windowClass[32] = {};
+  ::GetClassNameW(window, windowClass, 32);
+  if (std::wcscmp(windowClass, kFormClass) != 0 ||
+      (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
+    return false;
+  }
+  const UniqueKernelObject process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  static const std::uint64_t ownStart = StartTime(::GetCurrentProcess());
+  return process && StartTime(process.get()) > ownStart;
 }
 
 bool CanTakeFocus(ControlKind kind) {
@@ -451,6 +479,11 @@ void NativeForm::Restore() {
 
 void NativeForm::KeepOnTop() {
   if (!hwnd_ || muted_) return;
+  // The lock window of an instance started later, once in front, keeps the
+  // screen and the keyboard until it is unlocked; then this one takes them
+  // back. Two lock windows that both took them every 23 ms would leave the
+  // user unable to type into either.
+  if (IsNewerInstancesTopmostWindow(::GetForegroundWindow())) return;
   if (form_.Visible()) {
     const bool maximized = form_.design().windowState == WindowState::Maximized;
     int command = 0;

@@ -1,7 +1,5 @@
 #include "app/win32/windows_api.h"
 
-#include <cstdio>
-
 namespace tavirel::win32 {
 
 Text SystemMessage(DWORD error) {
@@ -17,12 +15,7 @@ Text SystemMessage(DWORD error) {
          (message.back() == u'\r' || message.back() == u'\n' || message.back() == u' ')) {
     message.pop_back();
   }
-  if (message.empty()) {
-    char code[32];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(error));
-    message = u"系统错误 ";
-    for (const char* c = code; *c; ++c) message.push_back(static_cast<char16_t>(*c));
-  }
+  if (message.empty()) message = u"系统错误 " + DecimalText(error);
   return message;
 }
 

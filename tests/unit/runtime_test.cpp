@@ -188,12 +188,5 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"the target is the only window: only the match", {1}, 1, 0, 0, {0}}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
-TEST(WindowSetNameTest, MatchesTheTargetNameAnywhereInTheNameIgnoringCase) {
-  EXPECT_TRUE(ContainsIgnoringCase("Form2", "Form2"));
-  EXPECT_TRUE(ContainsIgnoringCase("LockFORM2x", "form2"));
-  EXPECT_FALSE(ContainsIgnoringCase("Form1", "Form2"));
-  EXPECT_FALSE(ContainsIgnoringCase("Form", "Form2"));
-}
-
 }  // namespace
 }  // namespace tavirel

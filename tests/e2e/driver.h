@@ -1,0 +1,176 @@
+// A small driver for end-to-end tests of a Windows GUI program: a private
+// program folder, the program's process, its windows and controls, real
+// keyboard and mouse input, and polling. Only documented Win32 calls, so the
+// same tests run on Windows and under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavirel::e2e {
+
+using namespace std::chrono_literals;
+
+// How long a test waits for something a user would see at once. Generous on
+// purpose: a loaded machine must not turn a correct program into a failure.
+inline constexpr std::chrono::milliseconds kPatience = 15s;
+
+// --- Text ---
+
+std::wstring Widen(std::string_view utf8);
+std::string Utf8(std::wstring_view text);
+
+// A path as the Windows side sees it. Under Wine a Unix path (from CMake or
+// the environment) names the same file through drive Z:.
+std::wstring WindowsPath(std::string_view path);
+
+// --- Waiting ---
+
+// Polls `condition` until it holds or `timeout` has passed; true when it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = kPatience);
+// Lets time pass without looking at anything.
+void Pause(std::chrono::milliseconds duration);
+
+// --- Files ---
+
+// A new, empty folder under the temporary folder, removed with all its
+// content when the object goes.
+class TempFolder {
+ public:
+  explicit TempFolder(std::wstring_view prefix);
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& Path() const { return path_; }
+  // The path of `name` inside the folder.
+  std::wstring File(std::wstring_view name) const;
+  // Empties and removes the folder; false when something stayed.
+  bool Remove();
+
+ private:
+  std::wstring path_;
+};
+
+// Writes exactly `bytes`, replacing the file.
+bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+bool CopyFileTo(const std::wstring& from, const std::wstring& to);
+bool FileExists(const std::wstring& path);
+// Creates the folder and any missing parents.
+bool MakeFolders(const std::wstring& path);
+
+// --- Processes ---
+
+// A started process, ended (TerminateProcess) and waited for when the object goes.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(Process&& other) noexcept;
+  Process& operator=(Process&& other) noexcept;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // Starts `exe` with `workingFolder` as its current folder; an empty
+  // Process (Started() false) on failure, with the reason in `error`.
+  static Process Start(const std::wstring& exe, const std::wstring& workingFolder,
+                       std::wstring* error = nullptr);
+
+  bool Started() const { return handle_ != nullptr; }
+  DWORD Id() const { return id_; }
+  bool Running() const;
+  bool WaitForExit(std::chrono::milliseconds timeout = kPatience) const;
+  // The exit code once the process has ended.
+  std::optional<DWORD> ExitCode() const;
+  // Ends the process if it still runs and waits until it is gone.
+  void End();
+
+ private:
+  HANDLE handle_ = nullptr;
+  DWORD id_ = 0;
+};
+
+// --- Windows ---
+
+// The process's top-level windows (owned ones included), topmost first.
+std::vector<HWND> TopLevelWindows(DWORD processId);
+std::vector<HWND> VisibleTopLevelWindows(DWORD processId);
+// The first top-level window of the process with exactly this caption, or null.
+HWND FindTopLevelWindow(DWORD processId, std::wstring_view caption);
+// Every window below `parent`, at any depth.
+std::vector<HWND> Descendants(HWND parent);
+// The first window below `parent` of the class (case-insensitive) with exactly this text.
+HWND FindChild(HWND parent, std::wstring_view className, std::wstring_view text);
+std::vector<HWND> ChildrenOfClass(HWND parent, std::wstring_view className);
+
+std::wstring ClassOf(HWND window);
+// The text as another process reads it (WM_GETTEXT), in UTF-8 for readable failures.
+std::string TextOf(HWND window);
+// WM_GETTEXTLENGTH as another process reads it; nothing when the window does not answer.
+std::optional<int> TextLengthOf(HWND window);
+bool HasExStyle(HWND window, DWORD exStyle);
+bool HasStyle(HWND window, DWORD style);
+RECT WindowRectOf(HWND window);
+// The client area in screen coordinates.
+RECT ClientRectOnScreen(HWND window);
+int Width(const RECT& r);
+int Height(const RECT& r);
+POINT Centre(const RECT& r);
+// The whole monitor the window is on.
+RECT MonitorRectOf(HWND window);
+std::string Describe(HWND window);
+std::string Describe(const RECT& r);
+
+// Why the window is not on top of everything a user has open: empty when it
+// is topmost (WS_EX_TOPMOST) and no visible window that is not topmost lies
+// above it.
+std::string NotOnTop(HWND window);
+// The top-level window under a screen point.
+HWND RootWindowAt(POINT point);
+// The window of the thread that has the keyboard focus, and the active window.
+HWND FocusOfThreadOf(HWND window);
+
+// A topmost window of this process over `area`, as another program might put
+// up, with a thread of its own that keeps it answering. It does not take the
+// focus. Gone with the object.
+class TopmostWindow {
+ public:
+  explicit TopmostWindow(const RECT& area);
+  ~TopmostWindow();
+  TopmostWindow(const TopmostWindow&) = delete;
+  TopmostWindow& operator=(const TopmostWindow&) = delete;
+
+  HWND Window() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
+  HANDLE thread_ = nullptr;
+  RECT area_;
+  HANDLE ready_ = nullptr;
+  static DWORD WINAPI Run(void* self);
+};
+
+// --- Input, as a user gives it ---
+
+// Moves the mouse to `point` (screen coordinates) and clicks the left button.
+bool ClickAt(POINT point);
+// Clicks the middle of the control; false when something else is there.
+bool Click(HWND control);
+// Types the text character by character (Unicode key events), `pace` apart.
+void Type(std::wstring_view text, std::chrono::milliseconds pace = 0ms);
+// Presses the keys in order and releases them in reverse order: {VK_MENU, VK_F4}.
+void PressChord(std::initializer_list<WORD> keys);
+void Press(WORD key);
+
+}  // namespace tavirel::e2e

@@ -1,0 +1,99 @@
+#include "tests/e2e/screen.h"
+
+#include <cstdio>
+
+namespace tavirel::e2e {
+
+ScreenImage ScreenImage::Capture(const RECT& area) {
+  ScreenImage image;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return image;
+
+  HDC screen = ::GetDC(nullptr);
+  if (!screen) return image;
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory && bitmap && bits) {
+    HGDIOBJ previous = ::SelectObject(memory, bitmap);
+    if (::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+      ::GdiFlush();
+      image.width_ = width;
+      image.height_ = height;
+      const auto* first = static_cast<const std::uint8_t*>(bits);
+      image.pixels_.assign(first, first + image.Stride() * static_cast<std::size_t>(height));
+    }
+    ::SelectObject(memory, previous);
+  }
+  if (bitmap) ::DeleteObject(bitmap);
+  if (memory) ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return image;
+}
+
+ScreenImage ScreenImage::CaptureScreen() {
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const RECT all{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                 top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return Capture(all);
+}
+
+COLORREF ScreenImage::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  const std::uint8_t* pixel =
+      pixels_.data() + Stride() * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) * 3;
+  return RGB(pixel[2], pixel[1], pixel[0]);
+}
+
+bool ScreenImage::SaveBmp(const std::wstring& path) const {
+  if (Empty()) return false;
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width_;
+  header.biHeight = height_;  // bottom-up, as every viewer reads it
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  header.biSizeImage = static_cast<DWORD>(pixels_.size());
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + header.biSizeImage;
+
+  HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = ::WriteFile(out, &file, sizeof file, &written, nullptr) &&
+            ::WriteFile(out, &header, sizeof header, &written, nullptr);
+  for (int row = height_ - 1; ok && row >= 0; --row) {
+    ok = ::WriteFile(out, pixels_.data() + Stride() * static_cast<std::size_t>(row),
+                     static_cast<DWORD>(Stride()), &written, nullptr) &&
+         written == Stride();
+  }
+  return ::CloseHandle(out) && ok;
+}
+
+COLORREF PixelAt(POINT point) {
+  const ScreenImage one = ScreenImage::Capture({point.x, point.y, point.x + 1, point.y + 1});
+  return one.At(0, 0);
+}
+
+std::string DescribeColour(COLORREF colour) {
+  if (colour == CLR_INVALID) return "no colour (outside the screen)";
+  char text[40];
+  std::snprintf(text, sizeof text, "RGB(%u,%u,%u)", GetRValue(colour), GetGValue(colour),
+                GetBValue(colour));
+  return text;
+}
+
+}  // namespace tavirel::e2e

@@ -1,0 +1,43 @@
+// What is on the screen, read back through GDI: pictures of the screen or a
+// part of it, saved as BMP files where a picture tells more than a number,
+// and single pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavirel::e2e {
+
+// A picture of a screen rectangle, 24-bit colour, top row first.
+class ScreenImage {
+ public:
+  // The pixels inside `area` (screen coordinates) as they are now.
+  static ScreenImage Capture(const RECT& area);
+  // The whole virtual screen.
+  static ScreenImage CaptureScreen();
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return pixels_.empty(); }
+  // The colour at (x, y) relative to the captured area, as a COLORREF.
+  COLORREF At(int x, int y) const;
+  bool operator==(const ScreenImage& other) const = default;
+
+  // Writes the picture as a bottom-up 24-bit BMP file.
+  bool SaveBmp(const std::wstring& path) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;  // B, G, R per pixel, rows padded to 4 bytes
+  std::size_t Stride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~3u; }
+};
+
+// The colour of one screen pixel.
+COLORREF PixelAt(POINT point);
+std::string DescribeColour(COLORREF colour);
+
+}  // namespace tavirel::e2e

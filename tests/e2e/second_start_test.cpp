@@ -1,0 +1,86 @@
+// Starting the program while it already runs: the second process locks the
+// screen with its own lock window only and ends when it is unlocked; the
+// first goes on with its hidden panel, its monitor and its one icon.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tavirel_fixture.h"
+
+namespace tavirel::e2e {
+namespace {
+
+class SecondStart : public TavirelTest {};
+
+TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
+  const std::optional<int> iconsBefore = NotificationIconCount();
+  RunningProgram first;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(first));
+  ASSERT_NO_FATAL_FAILURE(Unlock(first.lock));
+  const std::optional<int> iconsOfFirst = NotificationIconCount();
+  if (iconsBefore && iconsOfFirst) {
+    EXPECT_EQ(*iconsOfFirst, *iconsBefore + 1) << "the first start adds one notification icon";
+  }
+
+  RunningProgram second;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
+  ExpectLockedScreen(second.lock.window);
+  // The second process has given up its panel and monitor by the time its
+  // unlock panel shows; only its lock window is left.
+  std::vector<HWND> visible;
+  EXPECT_TRUE(WaitUntil([&] {
+    visible = VisibleTopLevelWindows(second.process->Id());
+    return visible == std::vector<HWND>{second.lock.window};
+  })) << visible.size()
+      << " visible windows";
+  EXPECT_EQ(FindTopLevelWindow(second.process->Id(), kPanelCaption), nullptr);
+  EXPECT_EQ(FindTopLevelWindow(second.process->Id(), kMonitorCaption), nullptr);
+  EXPECT_TRUE(VisibleTopLevelWindows(first.process->Id()).empty())
+      << "the first process shows a window";
+  if (iconsOfFirst) {
+    EXPECT_EQ(NotificationIconCount(), iconsOfFirst) << "the second start adds an icon";
+  } else {
+    std::printf("This shell does not let the notification icons be counted.\n");
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Unlock(second.lock));
+  ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
+  EXPECT_EQ(second.process->ExitCode(), 0u);
+
+  ASSERT_TRUE(first.process->Running()) << "the first process ended";
+  EXPECT_TRUE(VisibleTopLevelWindows(first.process->Id()).empty());
+  for (const std::wstring_view caption : {kPanelCaption, kMonitorCaption}) {
+    const HWND window = FindTopLevelWindow(first.process->Id(), caption);
+    EXPECT_NE(window, nullptr) << Utf8(caption) << " of the first process is gone";
+    EXPECT_FALSE(::IsWindowVisible(window)) << Describe(window);
+  }
+  if (iconsOfFirst) {
+    EXPECT_EQ(NotificationIconCount(), iconsOfFirst);
+  }
+}
+
+TEST_F(SecondStart, WhileTheFirstIsLockedTheNewerLockWindowTakesTheKeyboardFirst) {
+  RunningProgram first;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(first));
+  RunningProgram second;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
+  // Keys a person's pace apart, each of which goes to the window in front at
+  // that moment: lock windows taking turns in front would share them out.
+  SetTypingPace(150ms);
+
+  // The newer lock window stays in front and takes the password...
+  ExpectLockedScreen(second.lock.window);
+  ExpectStaysInFront(second.lock.window);
+  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.window; }))
+      << "in the foreground: " << Describe(::GetForegroundWindow());
+  ASSERT_NO_FATAL_FAILURE(Unlock(second.lock));
+  ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
+
+  // ...then the first one is in front again and takes its own.
+  ASSERT_TRUE(first.process->Running());
+  ExpectLockedScreen(first.lock.window);
+  ExpectStaysInFront(first.lock.window);
+  ASSERT_NO_FATAL_FAILURE(Unlock(first.lock));
+  EXPECT_TRUE(first.process->Running());
+}
+
+}  // namespace
+}  // namespace tavirel::e2e

@@ -1,0 +1,63 @@
+// Start-up: the program locks the screen at once and keeps its control panel
+// and its idle monitor hidden.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/tavirel_fixture.h"
+
+namespace tavirel::e2e {
+namespace {
+
+class Startup : public TavirelTest {};
+
+TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
+  ASSERT_NO_FATAL_FAILURE(WritePasswordFile("abc\r\n"));
+  Process* app = Start();
+  ASSERT_NE(app, nullptr);
+
+  // The monitor window is shown for a moment at start-up and hides itself;
+  // in the end exactly one window of the process is visible.
+  std::vector<HWND> visible;
+  const bool settled = WaitUntil([&] {
+    visible = VisibleTopLevelWindows(app->Id());
+    return visible.size() == 1 && TextOf(visible.front()) == Utf8(kLockCaption);
+  });
+  std::string seen;
+  for (HWND window : visible) seen += "\n  " + Describe(window);
+  ASSERT_TRUE(settled) << "visible windows of the process:" << seen;
+  const HWND lock = visible.front();
+  ExpectLockedScreen(lock);
+  EXPECT_FALSE(HasStyle(lock, WS_CAPTION)) << "the lock window has no frame to grab";
+
+  LockScreen screen;
+  ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app, screen));
+  EXPECT_EQ(screen.window, lock);
+  EXPECT_TRUE(::IsWindowVisible(screen.box));
+  // The prompt blinks: it is shown every other tick of its timer.
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(screen.prompt); }))
+      << "the prompt never showed: " << Describe(screen.prompt);
+  EXPECT_EQ(TextOf(screen.prompt), Utf8(kPromptText));
+
+  for (const std::wstring_view caption : {kPanelCaption, kMonitorCaption}) {
+    SCOPED_TRACE(Utf8(caption));
+    const HWND window = FindTopLevelWindow(app->Id(), caption);
+    ASSERT_NE(window, nullptr) << "the window does not exist";
+    EXPECT_FALSE(::IsWindowVisible(window));
+  }
+  EXPECT_TRUE(app->Running());
+}
+
+TEST_F(Startup, PutsItselfBackOnTopOfATopmostWindowThatComesUp) {
+  RunningProgram app;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+  ExpectLockedScreen(app.lock.window);
+  // Another program's topmost window, over the middle of the screen.
+  const RECT screen = MonitorRectOf(app.lock.window);
+  const POINT middle = Centre(screen);
+  const TopmostWindow other({middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150});
+  ASSERT_NE(other.Window(), nullptr);
+  ExpectLockedScreen(app.lock.window);
+  EXPECT_TRUE(::IsWindowVisible(other.Window())) << "the other window was closed";
+}
+
+}  // namespace
+}  // namespace tavirel::e2e

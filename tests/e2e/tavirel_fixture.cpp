@@ -265,7 +265,7 @@ std::wstring TavirelTest::SaveScreenshot(std::string_view what) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? TestNamePart(info->test_suite_name()) + "." + TestNamePart(info->name())
                           : std::string("screen");
-  if (!what.empty()) name += "." + std::string(what);
+  if (!what.empty()) name.append(".").append(what);
   const std::wstring& folder = CurrentSettings().outputFolder;
   if (!MakeFolders(folder)) return {};
   const std::wstring path = folder + L"\\" + Widen(name) + L".bmp";

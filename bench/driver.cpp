@@ -1,0 +1,697 @@
+// The benchmark driver: runs Tavirel.exe and the baseline programs one at a
+// time on the same desktop, alternating, and prints the table of medians and
+// ratios that docs/performance.md shows. tools/bench builds it and runs it
+// under Wine; see that script for the options and docs/performance.md for
+// what each figure means.
+//
+//   tavirel_bench.exe --tavirel=EXE --lock-baseline=EXE --timer-baseline=EXE
+//                     --picture=JPEG --work=DIR [--starts=N] [--rounds=N]
+//                     [--seconds=S] [--watch=PID:NAME ...]
+//
+// --watch names Linux processes (the wineserver, the desktop's explorer.exe)
+// whose CPU time is read from /proc/PID/stat before and after each CPU window.
+#include <windows.h>
+// After <windows.h>, which they need.
+#include <psapi.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- Options and output ---
+
+struct Options {
+  std::wstring tavirel;
+  std::wstring lockBaseline;
+  std::wstring timerBaseline;
+  std::wstring picture;
+  std::wstring work;
+  int starts = 7;  // start-up runs of each program
+  int rounds = 3;  // CPU windows of each kind; 0: start-up only
+  int seconds = 60;
+  std::vector<std::pair<unsigned long, std::string>> watched;  // Linux pid, name
+};
+
+std::wstring Widen(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           wide.data(), static_cast<int>(wide.size()));
+  wide.resize(static_cast<std::size_t>(std::max(length, 0)));
+  return wide;
+}
+
+// A Unix path (from the script) names the same file through Wine's drive Z:.
+std::wstring WindowsPath(const std::string& path) {
+  std::wstring wide = Widen(path);
+  if (!wide.empty() && wide.front() == L'/') wide.insert(0, L"Z:");
+  std::replace(wide.begin(), wide.end(), L'/', L'\\');
+  return wide;
+}
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+void Progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Progress(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fflush(stderr);
+}
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "bench: %s (error %lu)\n", what, ::GetLastError());
+  std::exit(1);
+}
+
+double NowMs() {
+  static const LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool UnderWine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
+// --- The picture the lock windows show, and where to look for it ---
+
+struct Probe {
+  POINT at;
+  COLORREF colour;
+};
+
+// Decodes the JPEG with WIC and scales it to the screen as the programs do,
+// and returns the expected colour at a few points well away from the middle,
+// where Tavirel's panel is.
+std::vector<Probe> PictureProbes(const std::wstring& jpeg, int width, int height) {
+  IWICImagingFactory* factory = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  IWICBitmapScaler* scaler = nullptr;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&factory))) ||
+      FAILED(factory->CreateDecoderFromFilename(jpeg.c_str(), nullptr, GENERIC_READ,
+                                                WICDecodeMetadataCacheOnDemand, &decoder)) ||
+      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+                                   nullptr, 0, WICBitmapPaletteTypeCustom)) ||
+      FAILED(factory->CreateBitmapScaler(&scaler)) ||
+      FAILED(scaler->Initialize(converter, width, height, WICBitmapInterpolationModeFant)) ||
+      FAILED(scaler->CopyPixels(nullptr, width * 4, width * 4 * height,
+                                reinterpret_cast<BYTE*>(pixels.data())))) {
+    Fail("cannot decode the picture");
+  }
+  scaler->Release();
+  converter->Release();
+  frame->Release();
+  decoder->Release();
+  factory->Release();
+  std::vector<Probe> probes;
+  for (const auto& [fx, fy] : {std::pair{0.06, 0.90}, {0.94, 0.08}, {0.20, 0.25}, {0.85, 0.70}}) {
+    const int x = static_cast<int>(fx * width);
+    const int y = static_cast<int>(fy * height);
+    const std::uint32_t bgr = pixels[static_cast<std::size_t>(y) * width + x];
+    probes.push_back({{x, y}, RGB((bgr >> 16) & 0xFF, (bgr >> 8) & 0xFF, bgr & 0xFF)});
+  }
+  return probes;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  constexpr int kTolerance = 8;  // per channel; the same decoder gives the same pixels
+  return std::abs(GetRValue(a) - GetRValue(b)) <= kTolerance &&
+         std::abs(GetGValue(a) - GetGValue(b)) <= kTolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= kTolerance;
+}
+
+// Whether the screen shows the picture at every probe.
+bool ScreenShowsPicture(const std::vector<Probe>& probes) {
+  HDC screen = ::GetDC(nullptr);
+  bool all = true;
+  for (const Probe& probe : probes) {
+    if (!Near(::GetPixel(screen, probe.at.x, probe.at.y), probe.colour)) {
+      all = false;
+      break;
+    }
+  }
+  ::ReleaseDC(nullptr, screen);
+  return all;
+}
+
+// Whether the screen shows the picture at none of the probes.
+bool ScreenShowsNoPicture(const std::vector<Probe>& probes) {
+  HDC screen = ::GetDC(nullptr);
+  bool none = true;
+  for (const Probe& probe : probes) {
+    if (Near(::GetPixel(screen, probe.at.x, probe.at.y), probe.colour)) none = false;
+  }
+  ::ReleaseDC(nullptr, screen);
+  return none;
+}
+
+// --- Processes and windows ---
+
+struct Windows {
+  DWORD processId = 0;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+  auto* windows = reinterpret_cast<Windows*>(param);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == windows->processId) windows->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+  Windows windows{processId, {}};
+  ::EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows.found;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM param) {
+  ++*reinterpret_cast<int*>(param);
+  return TRUE;
+}
+
+// Top-level windows of the process and all their descendants.
+int WindowCount(DWORD processId) {
+  int count = 0;
+  for (HWND window : TopLevelWindows(processId)) {
+    ++count;
+    ::EnumChildWindows(window, &CountChild, reinterpret_cast<LPARAM>(&count));
+  }
+  return count;
+}
+
+// The visible, topmost window of the process that covers the whole screen and
+// lies under the probes; null when there is none (yet).
+HWND LockWindow(DWORD processId, const std::vector<Probe>& probes) {
+  const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+  for (HWND window : TopLevelWindows(processId)) {
+    RECT r;
+    if (!::IsWindowVisible(window) || !(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ||
+        !::GetWindowRect(window, &r) || !::EqualRect(&r, &screen)) {
+      continue;
+    }
+    bool onTop = true;
+    for (const Probe& probe : probes) {
+      if (::GetAncestor(::WindowFromPoint(probe.at), GA_ROOT) != window) onTop = false;
+    }
+    if (onTop) return window;
+  }
+  return nullptr;
+}
+
+struct Running {
+  PROCESS_INFORMATION info{};
+  double startedAt = 0;  // NowMs() just before CreateProcess
+};
+
+Running Start(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder) {
+  std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  Running running;
+  running.startedAt = NowMs();
+  if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &running.info)) {
+    Fail("cannot start a program");
+  }
+  return running;
+}
+
+// Ends the program: first asks its windows to close (Tavirel's panel then
+// takes its notification icon away; the lock window refuses), then ends the
+// process and waits until the desktop no longer shows the picture.
+void End(Running& running, const std::vector<Probe>& probes) {
+  for (HWND window : TopLevelWindows(running.info.dwProcessId)) {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  }
+  ::TerminateProcess(running.info.hProcess, 0);
+  ::WaitForSingleObject(running.info.hProcess, 30000);
+  ::CloseHandle(running.info.hThread);
+  ::CloseHandle(running.info.hProcess);
+  running.info = {};
+  const double deadline = NowMs() + 10000;
+  while (!ScreenShowsNoPicture(probes) && NowMs() < deadline) ::Sleep(20);
+  ::Sleep(300);  // let the desktop settle before the next run
+}
+
+bool WaitFor(const auto& condition, double timeoutMs) {
+  const double deadline = NowMs() + timeoutMs;
+  while (!condition()) {
+    if (NowMs() > deadline) return false;
+    ::Sleep(1);
+  }
+  return true;
+}
+
+// --- CPU time ---
+
+// User plus kernel time of a Linux process in milliseconds, from /proc/PID/stat
+// (fields 14 and 15, in clock ticks of 10 ms), read through Wine's drive Z:.
+std::optional<double> LinuxCpuMs(unsigned long pid) {
+  const std::wstring path = L"Z:\\proc\\" + std::to_wstring(pid) + L"\\stat";
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  char text[1024] = {};
+  DWORD read = 0;
+  ::ReadFile(file, text, sizeof text - 1, &read, nullptr);
+  ::CloseHandle(file);
+  const char* fields = std::strrchr(text, ')');  // the name may hold spaces
+  if (!fields) return std::nullopt;
+  unsigned long long utime = 0;
+  unsigned long long stime = 0;
+  // After the name: state, ppid, pgrp, session, tty, tpgid, flags, minflt,
+  // cminflt, majflt, cmajflt, then utime and stime.
+  if (std::sscanf(fields + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                  &stime) != 2) {
+    return std::nullopt;
+  }
+  return static_cast<double>(utime + stime) * 10.0;
+}
+
+// The Linux process of a Wine process: the one whose command line names
+// `exe` (each program runs from a folder of its own).
+std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
+  const std::wstring wanted = Lower(exe);
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(L"Z:\\proc\\*", &found);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<unsigned long> pid;
+  do {
+    wchar_t* end = nullptr;
+    const unsigned long candidate = std::wcstoul(found.cFileName, &end, 10);
+    if (*end != L'\0' || candidate == 0) continue;
+    const std::wstring path = L"Z:\\proc\\" + std::wstring(found.cFileName) + L"\\cmdline";
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    char bytes[2048] = {};
+    DWORD read = 0;
+    ::ReadFile(file, bytes, sizeof bytes - 1, &read, nullptr);
+    ::CloseHandle(file);
+    for (DWORD i = 0; i < read; ++i) {
+      if (bytes[i] == '\0') bytes[i] = ' ';
+    }
+    std::string line(bytes, read);
+    if (Lower(Widen(line)).find(wanted) != std::wstring::npos) {
+      pid = candidate;
+      break;
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return pid;
+}
+
+// CPU time of a process that this driver started, in milliseconds.
+struct ProcessClock {
+  HANDLE process = nullptr;
+  std::optional<unsigned long> linuxPid;  // under Wine, which reports 0 for other processes
+
+  double Read() const {
+    if (linuxPid) return LinuxCpuMs(*linuxPid).value_or(0);
+    FILETIME created, exited, kernel, user;
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    const auto ms = [](FILETIME t) {
+      return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 |
+                                 t.dwLowDateTime) /
+             10000.0;
+    };
+    return ms(kernel) + ms(user);
+  }
+};
+
+// --- Start-up and memory ---
+
+struct StartFigures {
+  double ms = 0;  // from CreateProcess to visible, topmost and painted
+  double peakWorkingSet = 0;
+  double privateBytes = 0;
+  double gdiObjects = -1;  // -1: GetGuiResources does not tell (Wine)
+  double userObjects = -1;
+  double windows = 0;
+};
+
+StartFigures MeasureStart(const std::wstring& exe, const std::wstring& folder,
+                          const std::vector<Probe>& probes) {
+  if (!WaitFor([&] { return ScreenShowsNoPicture(probes); }, 10000)) {
+    Fail("the screen shows the picture before the program starts");
+  }
+  Running running = Start(exe, L"", folder);
+  const DWORD id = running.info.dwProcessId;
+  double shownAt = 0;
+  const bool shown = WaitFor(
+      [&] {
+        if (!LockWindow(id, probes) || !ScreenShowsPicture(probes)) return false;
+        shownAt = NowMs();
+        return true;
+      },
+      30000);
+  if (!shown) Fail("no lock window showing the picture within 30 s");
+  StartFigures figures;
+  figures.ms = shownAt - running.startedAt;
+  // Start-up is over by now (Tavirel's monitor and icon come after the lock window).
+  ::Sleep(1500);
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  memory.cb = sizeof memory;
+  if (::GetProcessMemoryInfo(running.info.hProcess,
+                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
+    figures.peakWorkingSet = static_cast<double>(memory.PeakWorkingSetSize);
+    // The commit charge; Windows gives it as both PagefileUsage and
+    // PrivateUsage, Wine only as the former.
+    figures.privateBytes = static_cast<double>(std::max(memory.PrivateUsage, memory.PagefileUsage));
+  }
+  ::SetLastError(ERROR_SUCCESS);
+  const DWORD gdi = ::GetGuiResources(running.info.hProcess, GR_GDIOBJECTS);
+  if (::GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) {
+    figures.gdiObjects = gdi;
+    figures.userObjects = ::GetGuiResources(running.info.hProcess, GR_USEROBJECTS);
+  }
+  figures.windows = WindowCount(id);
+  End(running, probes);
+  return figures;
+}
+
+// --- CPU windows ---
+
+struct CpuFigures {
+  double program = 0;  // milliseconds of CPU over the window
+  std::vector<double> watched;
+};
+
+enum class Setup { TavirelLocked, TavirelUnlocked, TimersLocked, TimersUnlocked, Nothing };
+
+// Unlocks Tavirel as a user would, through its own controls: the password
+// into the unlock box, then a click on "确定".
+void Unlock(HWND lock, const wchar_t* password) {
+  HWND button = nullptr;
+  const bool found = WaitFor(
+      [&] {
+        button = nullptr;
+        for (HWND panel = ::FindWindowExW(lock, nullptr, nullptr, nullptr); panel && !button;
+             panel = ::FindWindowExW(lock, panel, nullptr, nullptr)) {
+          HWND candidate = ::FindWindowExW(panel, nullptr, L"Button", L"确定");
+          if (candidate && ::IsWindowVisible(candidate)) button = candidate;
+        }
+        return button != nullptr;
+      },
+      10000);
+  if (!found) Fail("no unlock button");
+  HWND box = ::FindWindowExW(::GetParent(button), nullptr, L"Edit", nullptr);
+  if (!box) Fail("no unlock box");
+  DWORD_PTR ignored = 0;
+  ::SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password), SMTO_ABORTIFHUNG,
+                        5000, &ignored);
+  ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  if (!WaitFor([&] { return !::IsWindow(lock); }, 10000)) Fail("the password did not unlock");
+}
+
+CpuFigures MeasureCpu(Setup setup, const Options& options, const std::vector<Probe>& probes) {
+  const std::wstring tavirelFolder = options.work + L"\\tavirel";
+  const std::wstring timersFolder = options.work + L"\\timers";
+  Running running;
+  std::wstring exe;
+  if (setup == Setup::TavirelLocked || setup == Setup::TavirelUnlocked) {
+    exe = tavirelFolder + L"\\Tavirel.exe";
+    running = Start(exe, L"", tavirelFolder);
+    HWND lock = nullptr;
+    if (!WaitFor([&] { return (lock = LockWindow(running.info.dwProcessId, probes)) != nullptr; },
+                 30000)) {
+      Fail("Tavirel did not lock the screen");
+    }
+    if (setup == Setup::TavirelUnlocked) Unlock(lock, L"abc");
+  } else if (setup != Setup::Nothing) {
+    exe = timersFolder + L"\\bench_timer_baseline.exe";
+    const bool locked = setup == Setup::TimersLocked;
+    running = Start(exe, locked ? L"" : L"--unlocked", timersFolder);
+    const std::size_t expected = locked ? 3 : 2;
+    if (!WaitFor([&] { return TopLevelWindows(running.info.dwProcessId).size() >= expected; },
+                 30000)) {
+      Fail("the timer baseline made no windows");
+    }
+  }
+  ::Sleep(2000);  // start-up and unlocking are not part of the window
+
+  ProcessClock clock{running.info.hProcess, std::nullopt};
+  if (running.info.hProcess && UnderWine()) {
+    clock.linuxPid = LinuxPidOf(exe);
+    if (!clock.linuxPid) Fail("cannot find the program's Linux process");
+  }
+  std::vector<double> before;
+  for (const auto& [pid, name] : options.watched) before.push_back(LinuxCpuMs(pid).value_or(0));
+  const double programBefore = running.info.hProcess ? clock.Read() : 0;
+  ::Sleep(static_cast<DWORD>(options.seconds) * 1000);
+  CpuFigures figures;
+  figures.program = running.info.hProcess ? clock.Read() - programBefore : 0;
+  for (std::size_t i = 0; i < options.watched.size(); ++i) {
+    figures.watched.push_back(LinuxCpuMs(options.watched[i].first).value_or(0) - before[i]);
+  }
+  if (running.info.hProcess) {
+    if (::WaitForSingleObject(running.info.hProcess, 0) == WAIT_OBJECT_0) {
+      Fail("the program ended during its CPU window");
+    }
+    End(running, probes);
+  }
+  return figures;
+}
+
+// --- The table ---
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Ratio(double a, double b) {
+  return b > 0 ? Format("%.2f", a / b) : "n/a";
+}
+
+std::string Mib(double bytes) {
+  return Format("%.1f MiB", bytes / (1024.0 * 1024.0));
+}
+
+std::string Count(double value) {
+  return value < 0 ? "n/a" : Format("%.0f", value);
+}
+
+bool CopyInto(const std::wstring& exe, const std::wstring& folder, const wchar_t* name) {
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  return ::CopyFileW(exe.c_str(), (folder + L"\\" + name).c_str(), FALSE) != 0;
+}
+
+bool WriteBytes(const std::wstring& path, const char* bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok =
+      ::WriteFile(file, bytes, static_cast<DWORD>(std::strlen(bytes)), &written, nullptr);
+  return ::CloseHandle(file) && ok;
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
+    if (name == "--tavirel") {
+      options.tavirel = WindowsPath(value);
+    } else if (name == "--lock-baseline") {
+      options.lockBaseline = WindowsPath(value);
+    } else if (name == "--timer-baseline") {
+      options.timerBaseline = WindowsPath(value);
+    } else if (name == "--picture") {
+      options.picture = WindowsPath(value);
+    } else if (name == "--work") {
+      options.work = WindowsPath(value);
+    } else if (name == "--starts") {
+      options.starts = std::atoi(value.c_str());
+    } else if (name == "--rounds") {
+      options.rounds = std::atoi(value.c_str());
+    } else if (name == "--seconds") {
+      options.seconds = std::atoi(value.c_str());
+    } else if (name == "--watch") {
+      const std::size_t colon = value.find(':');
+      options.watched.emplace_back(std::strtoul(value.c_str(), nullptr, 10),
+                                   colon == std::string::npos ? value : value.substr(colon + 1));
+    } else {
+      std::fprintf(stderr, "bench: unknown argument %s\n", arg.c_str());
+      std::exit(2);
+    }
+  }
+  if (options.tavirel.empty() || options.lockBaseline.empty() || options.timerBaseline.empty() ||
+      options.picture.empty() || options.work.empty() || options.starts < 1 || options.rounds < 0 ||
+      options.seconds < 1) {
+    std::fprintf(stderr, "bench: missing or bad arguments\n");
+    std::exit(2);
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::SetProcessDPIAware();  // real pixels, as the programs see them
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const Options options = ParseOptions(argc, argv);
+
+  // Each program runs from a folder of its own; Tavirel's holds its password file.
+  const std::wstring tavirelFolder = options.work + L"\\tavirel";
+  const std::wstring lockFolder = options.work + L"\\lock";
+  const std::wstring timersFolder = options.work + L"\\timers";
+  ::CreateDirectoryW(options.work.c_str(), nullptr);
+  if (!CopyInto(options.tavirel, tavirelFolder, L"Tavirel.exe") ||
+      !CopyInto(options.lockBaseline, lockFolder, L"bench_lock_baseline.exe") ||
+      !CopyInto(options.timerBaseline, timersFolder, L"bench_timer_baseline.exe") ||
+      !WriteBytes(tavirelFolder + L"\\Zazived.ini", "abc\r\n")) {
+    Fail("cannot prepare the work folder");
+  }
+
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYSCREEN);
+  const std::vector<Probe> probes = PictureProbes(options.picture, width, height);
+
+  // Start-up: one unmeasured start of each, then alternating starts, the
+  // order swapped every other pair.
+  const std::wstring tavirelExe = tavirelFolder + L"\\Tavirel.exe";
+  const std::wstring lockExe = lockFolder + L"\\bench_lock_baseline.exe";
+  Progress("bench: warming up\n");
+  MeasureStart(tavirelExe, tavirelFolder, probes);
+  MeasureStart(lockExe, lockFolder, probes);
+  std::vector<StartFigures> tavirelStarts;
+  std::vector<StartFigures> lockStarts;
+  for (int i = 0; i < options.starts; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      const bool tavirel = (i + j) % 2 == 0;
+      const StartFigures figures = tavirel ? MeasureStart(tavirelExe, tavirelFolder, probes)
+                                           : MeasureStart(lockExe, lockFolder, probes);
+      (tavirel ? tavirelStarts : lockStarts).push_back(figures);
+      Progress("bench: start %d/%d %s: %.0f ms\n", i + 1, options.starts,
+               tavirel ? "Tavirel" : "baseline (a)", figures.ms);
+    }
+  }
+
+  // CPU: rounds of one window of each setup, Tavirel and its baseline in
+  // turns (swapped every other round), one program at a time.
+  const Setup order[] = {Setup::TavirelLocked, Setup::TimersLocked, Setup::TavirelUnlocked,
+                         Setup::TimersUnlocked, Setup::Nothing};
+  const char* names[] = {"Tavirel locked", "baseline (b)", "Tavirel unlocked",
+                         "baseline (b) unlocked", "nothing"};
+  std::map<Setup, std::vector<CpuFigures>> cpu;
+  for (int round = 0; round < options.rounds; ++round) {
+    for (int k = 0; k < 5; ++k) {
+      // Swap each program with its baseline every other round.
+      int index = k;
+      if (round % 2 == 1 && k < 4) index = k ^ 1;
+      const Setup setup = order[index];
+      Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
+               names[index]);
+      cpu[setup].push_back(MeasureCpu(setup, options, probes));
+    }
+  }
+
+  const auto median = [](const auto& runs, auto field) {
+    std::vector<double> values;
+    for (const auto& run : runs) values.push_back(field(run));
+    return Median(values);
+  };
+  const auto startMedian = [&](const std::vector<StartFigures>& runs, double StartFigures::*f) {
+    return median(runs, [f](const StartFigures& s) { return s.*f; });
+  };
+  const auto cpuMedian = [&](Setup setup, int watchedIndex) {
+    return median(cpu[setup], [watchedIndex](const CpuFigures& c) {
+      return watchedIndex < 0 ? c.program : c.watched[static_cast<std::size_t>(watchedIndex)];
+    });
+  };
+
+  std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
+  const double tStart = startMedian(tavirelStarts, &StartFigures::ms);
+  const double bStart = startMedian(lockStarts, &StartFigures::ms);
+  std::printf(
+      "| Start to lock window shown and painted, median of %d (ms) | %.0f | %.0f (a) | %s "
+      "|\n",
+      options.starts, tStart, bStart, Ratio(tStart, bStart).c_str());
+  const double tPeak = startMedian(tavirelStarts, &StartFigures::peakWorkingSet);
+  const double bPeak = startMedian(lockStarts, &StartFigures::peakWorkingSet);
+  std::printf("| Peak working set | %s | %s (a) | +%s |\n", Mib(tPeak).c_str(), Mib(bPeak).c_str(),
+              Mib(tPeak - bPeak).c_str());
+  const double tPrivate = startMedian(tavirelStarts, &StartFigures::privateBytes);
+  const double bPrivate = startMedian(lockStarts, &StartFigures::privateBytes);
+  std::printf("| Private bytes (commit charge) | %s | %s (a) | +%s |\n", Mib(tPrivate).c_str(),
+              Mib(bPrivate).c_str(), Mib(tPrivate - bPrivate).c_str());
+  std::printf("| GDI objects (GetGuiResources) | %s | %s (a) | |\n",
+              Count(startMedian(tavirelStarts, &StartFigures::gdiObjects)).c_str(),
+              Count(startMedian(lockStarts, &StartFigures::gdiObjects)).c_str());
+  std::printf("| USER objects (GetGuiResources) | %s | %s (a) | |\n",
+              Count(startMedian(tavirelStarts, &StartFigures::userObjects)).c_str(),
+              Count(startMedian(lockStarts, &StartFigures::userObjects)).c_str());
+  std::printf("| Windows (top-level and child) | %s | %s (a) | |\n",
+              Count(startMedian(tavirelStarts, &StartFigures::windows)).c_str(),
+              Count(startMedian(lockStarts, &StartFigures::windows)).c_str());
+
+  WIN32_FILE_ATTRIBUTE_DATA exe{};
+  if (::GetFileAttributesExW(options.tavirel.c_str(), GetFileExInfoStandard, &exe)) {
+    std::printf("| Size of Tavirel.exe (bytes) | %lu | | |\n", exe.nFileSizeLow);
+  }
+
+  if (options.rounds == 0) return 0;  // start-up only
+  const double secs = options.seconds;
+  const auto cpuRow = [&](const char* what, Setup program, Setup baseline, int watchedIndex) {
+    const double p = cpuMedian(program, watchedIndex);
+    const double b = cpuMedian(baseline, watchedIndex);
+    std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f (b) | %s |\n", what,
+                options.rounds, secs, p, b, Ratio(p, b).c_str());
+  };
+  cpuRow("CPU of the program, locked", Setup::TavirelLocked, Setup::TimersLocked, -1);
+  cpuRow("CPU of the program, unlocked", Setup::TavirelUnlocked, Setup::TimersUnlocked, -1);
+  for (std::size_t i = 0; i < options.watched.size(); ++i) {
+    const std::string& name = options.watched[i].second;
+    const int w = static_cast<int>(i);
+    const double idle = cpuMedian(Setup::Nothing, w);
+    cpuRow(("CPU of " + name + ", locked").c_str(), Setup::TavirelLocked, Setup::TimersLocked, w);
+    cpuRow(("CPU of " + name + ", unlocked").c_str(), Setup::TavirelUnlocked, Setup::TimersUnlocked,
+           w);
+    std::printf("| CPU of %s with no program running (ms in %.0f s) | | %.0f | |\n", name.c_str(),
+                secs, idle);
+  }
+  return 0;
+}

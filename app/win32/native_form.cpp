@@ -457,7 +457,11 @@ void NativeForm::Show() {
     holdPainting_ = false;
     if (paintHeld_ && hwnd_ && !muted_) {
       paintHeld_ = false;
-      ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      // Painted now rather than when the message loop next runs: the lock
+      // window covers the screen before the rest of the start-up (the
+      // monitor, the notification icon) is done.
+      ::RedrawWindow(hwnd_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
   } else {
     ::ShowWindow(hwnd_, SW_SHOW);

@@ -487,7 +487,8 @@ void NativeForm::KeepOnTop() {
   // screen and the keyboard until it is unlocked; then this one takes them
   // back. Two lock windows that both took them every 23 ms would leave the
   // user unable to type into either.
-  if (IsNewerInstancesTopmostWindow(::GetForegroundWindow())) return;
+  const HWND foreground = ::GetForegroundWindow();
+  if (IsNewerInstancesTopmostWindow(foreground)) return;
   if (form_.Visible()) {
     const bool maximized = form_.design().windowState == WindowState::Maximized;
     int command = 0;
@@ -500,6 +501,10 @@ void NativeForm::KeepOnTop() {
     }
     if (command != 0) ::ShowWindow(hwnd_, command);
     if (!hwnd_ || muted_) return;  // its resize handler may have unloaded it
+    // Already the first window of the screen and the active one: the call
+    // below would change nothing. Asking costs one call to the window
+    // server; SetWindowPos costs several and two messages, 43 times a second.
+    if (command == 0 && foreground == hwnd_ && ::GetTopWindow(nullptr) == hwnd_) return;
   }
   ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
 }

@@ -24,7 +24,7 @@ void Control::ResetToDesign() {
 // timer that writes the same value again repaints nothing.
 void Control::SetText(TextView text) {
   if (text_ == text) return;
-  text_ = Text(text);
+  text_.assign(text);  // in the buffer it has, when it is large enough
   form_.runtime().ControlChanged(*this, ControlProperty::Text);
 }
 

@@ -75,7 +75,7 @@ void Runtime::Clicked(Control& button) {
 
 void Runtime::TextEdited(Control& box, TextView text) {
   // The native box already shows the text: store it without echoing it back.
-  if (box.form().loaded_) box.text_ = Text(text);
+  if (box.form().loaded_) box.text_.assign(text);
 }
 
 void Runtime::TimerTicked(Control& timer) {

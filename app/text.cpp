@@ -6,8 +6,23 @@
 namespace tavirel {
 
 Text DecimalText(std::int64_t value) {
-  const std::string digits = std::to_string(value);
-  return Text(digits.begin(), digits.end());
+  Text text;
+  AppendDecimal(text, value);
+  return text;
+}
+
+void AppendDecimal(Text& text, std::int64_t value) {
+  // Digits from the last, of the magnitude as unsigned (INT64_MIN has no positive twin).
+  const std::uint64_t bits = static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude = value < 0 ? 0 - bits : bits;
+  char16_t digits[20];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) text.push_back(u'-');
+  while (count > 0) text.push_back(digits[--count]);
 }
 
 bool ContainsIgnoringCase(std::string_view haystack, std::string_view needle) {

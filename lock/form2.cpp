@@ -24,6 +24,7 @@ Form2::Form2(Runtime& runtime)
   Handle(ControlNamed("Timer2"), &Form2::Timer2_Timer);
   Handle(ControlNamed("Timer3"), &Form2::Timer3_Timer);
   Handle(ControlNamed("Timer5"), &Form2::Timer5_Timer);
+  countdownCaption_.reserve(32);  // the longest countdown text, with 20 characters of digits
 }
 
 void Form2::Form_Load() {
@@ -81,7 +82,11 @@ void Form2::Command3_Click() {
 }
 
 void Form2::Timer1_Timer() {
-  Label4.SetCaption(u"还有 " + DecimalText(ConfirmCountdown) + u" 秒执行锁屏！");
+  // Built in a buffer kept from tick to tick: a tick allocates nothing.
+  countdownCaption_.assign(u"还有 ");
+  AppendDecimal(countdownCaption_, ConfirmCountdown);
+  countdownCaption_.append(u" 秒执行锁屏！");
+  Label4.SetCaption(countdownCaption_);
   Label4.SetVisible(!Label4.Visible());
   TSY.SetVisible(!TSY.Visible());
 }

@@ -46,6 +46,10 @@ class Form2 : public Form {
   Control& Text3;
   Control& TSY;
   Control& Image1;
+
+ private:
+  // Label4's countdown text, built in the same buffer at each tick.
+  Text countdownCaption_;
 };
 
 }  // namespace tavirel

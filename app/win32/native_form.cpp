@@ -565,9 +565,10 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
   switch (property) {
     case ControlProperty::Text: {
       if (kind == ControlKind::PictureBox) return;
-      const std::wstring text = Wide(control.GetText());
+      // The control's own text, which ends in a NUL: no copy, no allocation.
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(control.GetText().c_str());
       settingText_ = true;
-      ::SetWindowTextW(native->window, text.c_str());
+      ::SetWindowTextW(native->window, text);
       settingText_ = false;
       break;
     }

@@ -22,6 +22,13 @@ TEST(TextTest, WritesDigitsWithASignWhenNegative) {
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
 }
 
+TEST(TextTest, AppendsDigitsToTheTextThatIsThere) {
+  Text text = u"还有 ";
+  AppendDecimal(text, -12);
+  AppendDecimal(text, 0);
+  EXPECT_EQ(text, u"还有 -120");
+}
+
 TEST(TextTest, MatchesTheTargetNameAnywhereInTheNameIgnoringCase) {
   EXPECT_TRUE(ContainsIgnoringCase("Form2", "Form2"));
   EXPECT_TRUE(ContainsIgnoringCase("LockFORM2x", "form2"));

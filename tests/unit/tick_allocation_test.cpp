@@ -1,0 +1,64 @@
+// The timers of a locked program with its idle monitor on allocate no memory
+// once they run: the lock window's (23, 100, 555 and 1000 ms) and the
+// monitor's (10 and 1000 ms). The panel's once-a-second display of the
+// password file is the one tick that does, as reading a file does.
+//
+// Allocations are counted by replacing the global operator new of this test
+// program; the count is only read around the ticks below.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "app/program.h"
+#include "tests/support/fake_host.h"
+
+namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+
+namespace tavirel {
+namespace {
+
+using testing::FakeHost;
+
+TEST(TickAllocationTest, LockedProgramsTimerTicksAllocateNothingOnceRunning) {
+  FakeHost host;
+  Program program{host, host};
+  host.Attach(program.runtime);
+  host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
+  program.Start();
+  ASSERT_TRUE(program.form2.Loaded());
+  ASSERT_TRUE(program.form3.Loaded());
+  // Every timer has ticked a few times; the countdown caption has the
+  // length it keeps for the next hundred seconds.
+  host.Advance(5000);
+
+  // Between two whole seconds: every tick but the once-a-second ones.
+  const std::size_t before = allocations;
+  host.Advance(999);
+  EXPECT_EQ(allocations - before, 0u) << "ticks of the 10, 23, 100 and 555 ms timers";
+
+  // The once-a-second ticks of the lock window and the monitor.
+  const std::size_t beforeSeconds = allocations;
+  program.form2.Timer5_Timer();
+  program.form3.Timer2_Timer();
+  EXPECT_EQ(allocations - beforeSeconds, 0u) << "the lock window's page countdown, the idle check";
+}
+
+}  // namespace
+}  // namespace tavirel

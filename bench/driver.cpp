@@ -38,8 +38,8 @@ struct Options {
   std::wstring timerBaseline;
   std::wstring picture;
   std::wstring work;
-  int starts = 7;  // start-up runs of each program
-  int rounds = 3;  // CPU windows of each kind; 0: start-up only
+  int starts = 11;  // start-up runs of each program
+  int rounds = 3;   // CPU windows of each kind; 0: start-up only
   int seconds = 60;
   std::vector<std::pair<unsigned long, std::string>> watched;  // Linux pid, name
 };
@@ -414,7 +414,14 @@ struct CpuFigures {
   std::vector<double> watched;
 };
 
-enum class Setup { TavirelLocked, TavirelUnlocked, TimersLocked, TimersUnlocked, Nothing };
+enum class Setup {
+  TavirelLockedFirst,  // Tavirel's first minute locked: its lock window opens a page at its end
+  TavirelLocked,       // the minute after that
+  TavirelUnlocked,
+  TimersLocked,
+  TimersUnlocked,
+  Nothing
+};
 
 // Unlocks Tavirel as a user would, through its own controls: the password
 // into the unlock box, then a click on "确定".
@@ -441,7 +448,9 @@ void Unlock(HWND lock, const wchar_t* password) {
   if (!WaitFor([&] { return !::IsWindow(lock); }, 10000)) Fail("the password did not unlock");
 }
 
-CpuFigures MeasureCpu(Setup setup, const Options& options, const std::vector<Probe>& probes) {
+// Runs the setup and measures `windows` consecutive CPU windows of it.
+std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& options,
+                                   const std::vector<Probe>& probes) {
   const std::wstring tavirelFolder = options.work + L"\\tavirel";
   const std::wstring timersFolder = options.work + L"\\timers";
   Running running;
@@ -472,14 +481,18 @@ CpuFigures MeasureCpu(Setup setup, const Options& options, const std::vector<Pro
     clock.linuxPid = LinuxPidOf(exe);
     if (!clock.linuxPid) Fail("cannot find the program's Linux process");
   }
-  std::vector<double> before;
-  for (const auto& [pid, name] : options.watched) before.push_back(LinuxCpuMs(pid).value_or(0));
-  const double programBefore = running.info.hProcess ? clock.Read() : 0;
-  ::Sleep(static_cast<DWORD>(options.seconds) * 1000);
-  CpuFigures figures;
-  figures.program = running.info.hProcess ? clock.Read() - programBefore : 0;
-  for (std::size_t i = 0; i < options.watched.size(); ++i) {
-    figures.watched.push_back(LinuxCpuMs(options.watched[i].first).value_or(0) - before[i]);
+  std::vector<CpuFigures> measured;
+  for (int window = 0; window < windows; ++window) {
+    std::vector<double> before;
+    for (const auto& [pid, name] : options.watched) before.push_back(LinuxCpuMs(pid).value_or(0));
+    const double programBefore = running.info.hProcess ? clock.Read() : 0;
+    ::Sleep(static_cast<DWORD>(options.seconds) * 1000);
+    CpuFigures figures;
+    figures.program = running.info.hProcess ? clock.Read() - programBefore : 0;
+    for (std::size_t i = 0; i < options.watched.size(); ++i) {
+      figures.watched.push_back(LinuxCpuMs(options.watched[i].first).value_or(0) - before[i]);
+    }
+    measured.push_back(figures);
   }
   if (running.info.hProcess) {
     if (::WaitForSingleObject(running.info.hProcess, 0) == WAIT_OBJECT_0) {
@@ -487,7 +500,7 @@ CpuFigures MeasureCpu(Setup setup, const Options& options, const std::vector<Pro
     }
     End(running, probes);
   }
-  return figures;
+  return measured;
 }
 
 // --- The table ---
@@ -623,9 +636,18 @@ int main(int argc, char** argv) {
       int index = k;
       if (round % 2 == 1 && k < 4) index = k ^ 1;
       const Setup setup = order[index];
-      Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
-               names[index]);
-      cpu[setup].push_back(MeasureCpu(setup, options, probes));
+      if (setup == Setup::TavirelLocked) {
+        // Two minutes locked: the first, at whose end the page opens, and the next.
+        Progress("bench: round %d/%d, 2 x %d s of %s\n", round + 1, options.rounds, options.seconds,
+                 names[index]);
+        const std::vector<CpuFigures> minutes = MeasureCpu(setup, 2, options, probes);
+        cpu[Setup::TavirelLockedFirst].push_back(minutes[0]);
+        cpu[Setup::TavirelLocked].push_back(minutes[1]);
+      } else {
+        Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
+                 names[index]);
+        cpu[setup].push_back(MeasureCpu(setup, 1, options, probes).front());
+      }
     }
   }
 
@@ -646,10 +668,16 @@ int main(int argc, char** argv) {
   std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
   const double tStart = startMedian(tavirelStarts, &StartFigures::ms);
   const double bStart = startMedian(lockStarts, &StartFigures::ms);
+  // Each pair of starts ran back to back; the median of their ratios is less
+  // moved by the machine getting busier or quieter during the run.
+  std::vector<double> pairRatios;
+  for (std::size_t i = 0; i < tavirelStarts.size(); ++i) {
+    pairRatios.push_back(tavirelStarts[i].ms / lockStarts[i].ms);
+  }
   std::printf(
       "| Start to lock window shown and painted, median of %d (ms) | %.0f | %.0f (a) | %s "
-      "|\n",
-      options.starts, tStart, bStart, Ratio(tStart, bStart).c_str());
+      "(pairs: %.2f) |\n",
+      options.starts, tStart, bStart, Ratio(tStart, bStart).c_str(), Median(pairRatios));
   const double tPeak = startMedian(tavirelStarts, &StartFigures::peakWorkingSet);
   const double bPeak = startMedian(lockStarts, &StartFigures::peakWorkingSet);
   std::printf("| Peak working set | %s | %s (a) | +%s |\n", Mib(tPeak).c_str(), Mib(bPeak).c_str(),
@@ -681,13 +709,19 @@ int main(int argc, char** argv) {
     std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f (b) | %s |\n", what,
                 options.rounds, secs, p, b, Ratio(p, b).c_str());
   };
-  cpuRow("CPU of the program, locked", Setup::TavirelLocked, Setup::TimersLocked, -1);
+  cpuRow("CPU of the program, locked, first minute (page opens)", Setup::TavirelLockedFirst,
+         Setup::TimersLocked, -1);
+  cpuRow("CPU of the program, locked, second minute", Setup::TavirelLocked, Setup::TimersLocked,
+         -1);
   cpuRow("CPU of the program, unlocked", Setup::TavirelUnlocked, Setup::TimersUnlocked, -1);
   for (std::size_t i = 0; i < options.watched.size(); ++i) {
     const std::string& name = options.watched[i].second;
     const int w = static_cast<int>(i);
     const double idle = cpuMedian(Setup::Nothing, w);
-    cpuRow(("CPU of " + name + ", locked").c_str(), Setup::TavirelLocked, Setup::TimersLocked, w);
+    cpuRow(("CPU of " + name + ", locked, first minute (page opens)").c_str(),
+           Setup::TavirelLockedFirst, Setup::TimersLocked, w);
+    cpuRow(("CPU of " + name + ", locked, second minute").c_str(), Setup::TavirelLocked,
+           Setup::TimersLocked, w);
     cpuRow(("CPU of " + name + ", unlocked").c_str(), Setup::TavirelUnlocked, Setup::TimersUnlocked,
            w);
     std::printf("| CPU of %s with no program running (ms in %.0f s) | | %.0f | |\n", name.c_str(),

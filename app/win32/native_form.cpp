@@ -154,18 +154,7 @@ void NativeForm::CreateNativeWindow() {
   for (NativeControl& native : controls_) {
     if (native.control->Kind() == ControlKind::Image) native.placed = PixelRect(*native.control);
   }
-  muted_ = false;
-}
-
-// A window that is never shown needs no controls: the control panel stays
-// behind its notification icon until it is asked for. They are made when the
-// window is first shown, from the controls as they stand then, before the
-// window appears.
-void NativeForm::CreateControlsOnce() {
-  if (controlsCreated_ || !hwnd_) return;
-  controlsCreated_ = true;
-  muted_ = true;  // creation reports nothing
-  CreateChildren({}, hwnd_);
+  CreateChildren({}, created);
   muted_ = false;
 }
 
@@ -456,7 +445,6 @@ HBITMAP NativeForm::ScaledPicture(NativeControl& image, int width, int height) {
 
 void NativeForm::Show() {
   if (!hwnd_ || muted_) return;
-  CreateControlsOnce();
   if (!shownOnce_) {
     shownOnce_ = true;
     int command = SW_SHOWNORMAL;
@@ -487,7 +475,6 @@ void NativeForm::Hide() {
 
 void NativeForm::Restore() {
   if (!hwnd_ || muted_) return;
-  CreateControlsOnce();
   shownOnce_ = true;
   ::ShowWindow(hwnd_, SW_RESTORE);
   if (!sizeReported_) ReportCurrentSize();

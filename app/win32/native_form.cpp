@@ -573,6 +573,17 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
       break;
     }
     case ControlProperty::Visible: {
+      // In a hidden picture box a control cannot be seen either way (and
+      // IsWindowVisible is false for it all the same): its window follows
+      // when the box is shown. The set-password panel's caption blinks
+      // twice a second behind the unlock panel, and each ShowWindow costs
+      // about 0.3 ms of CPU under Wine, half of it in the wineserver.
+      if (const NativeControl* box = ByName(ContainerOf(control));
+          box && !box->control->Visible()) {
+        native->visibilityPending = true;
+        return;
+      }
+      if (kind == ControlKind::PictureBox && control.Visible()) ApplyPendingVisibility(*native);
       const HWND focus = ::GetFocus();
       const bool hadFocus = focus && (focus == native->window || ::IsChild(native->window, focus));
       ::ShowWindow(native->window, control.Visible() ? SW_SHOWNA : SW_HIDE);
@@ -608,6 +619,16 @@ void NativeForm::StartTimer(Control& timer) {
 void NativeForm::StopTimer(Control& timer) {
   const NativeControl* native = Find(timer);
   if (native && hwnd_) ::KillTimer(hwnd_, native->id);
+}
+
+// Shows or hides the controls of a picture box as they stand now, where that
+// was put off while the box was hidden.
+void NativeForm::ApplyPendingVisibility(const NativeControl& box) {
+  for (NativeControl& native : controls_) {
+    if (!native.visibilityPending || ContainerOf(*native.control) != box.control->Name()) continue;
+    native.visibilityPending = false;
+    if (native.window) ::ShowWindow(native.window, native.control->Visible() ? SW_SHOWNA : SW_HIDE);
+  }
 }
 
 // --- Focus ---

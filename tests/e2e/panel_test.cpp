@@ -105,10 +105,17 @@ class PanelTest : public TavirelTest {
   void ClickButton(std::wstring_view text) {
     const HWND button = FindChild(panel_, L"Button", text);
     ASSERT_NE(button, nullptr) << "the panel has no button \"" << Utf8(text) << "\"";
-    ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(Centre(WindowRectOf(button))) == panel_; }))
-        << "the button \"" << Utf8(text) << "\" is covered by "
-        << Describe(RootWindowAt(Centre(WindowRectOf(button))));
-    ASSERT_TRUE(Click(button)) << "cannot click \"" << Utf8(text) << "\"";
+    ASSERT_NO_FATAL_FAILURE(ClickWhenThere(button));
+  }
+
+  // Clicks the control once it is what lies under its middle. A window just
+  // shown can answer to hit tests for a moment as if the control were not
+  // there yet (seen under load with message boxes): Click refuses then and
+  // sends nothing, and is tried again.
+  void ClickWhenThere(HWND control) {
+    ASSERT_TRUE(WaitUntil([&] { return Click(control); }))
+        << "cannot click " << Describe(control) << "; under its middle lies "
+        << Describe(::WindowFromPoint(Centre(WindowRectOf(control))));
   }
 
   // Waits for the program's one message box, reads its text and closes it
@@ -124,10 +131,7 @@ class PanelTest : public TavirelTest {
     text = MessageBoxText(box);
     const HWND ok = ::GetDlgItem(box, IDOK);
     ASSERT_NE(ok, nullptr) << "the message box has no OK button: " << Describe(box);
-    ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(Centre(WindowRectOf(ok))) == box; }))
-        << "the message box's OK button is covered by "
-        << Describe(RootWindowAt(Centre(WindowRectOf(ok))));
-    ASSERT_TRUE(Click(ok));
+    ASSERT_NO_FATAL_FAILURE(ClickWhenThere(ok));
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); })) << "the message box stays";
   }
   // The button gives exactly this message.
@@ -324,7 +328,7 @@ TEST_P(PanelPassword, ChangedThroughTheInputBox) {
   }
   const HWND button = FindChild(box, L"Button", c.typed ? L"确定" : L"取消");
   ASSERT_NE(button, nullptr) << "the input box lacks its button";
-  ASSERT_TRUE(Click(button));
+  ASSERT_NO_FATAL_FAILURE(ClickWhenThere(button));
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); })) << "the input box stays";
 
   if (c.message) {

@@ -32,9 +32,20 @@ std::optional<LockPanel> WaitForLockPanel(DWORD processId) {
   WaitUntil([&] {
     const HWND window = VisibleLockWindow(processId);
     if (!window) return false;
-    if (VisibleButton(window, kUnlockButtonText)) shown = LockPanel::kUnlocking;
-    if (VisibleButton(window, kConfirmButtonText)) shown = LockPanel::kSetting;
-    return shown.has_value();
+    if (VisibleButton(window, kUnlockButtonText)) {
+      shown = LockPanel::kUnlocking;
+      return true;
+    }
+    // Every load starts on the set-password panel, which confirms the stored
+    // password at the first tick of its countdown timer and then gives way
+    // to the unlock panel. It stays only once its caption has moved on from
+    // its design text and from the countdown's first value.
+    const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(processId);
+    if (!set) return false;
+    const std::string caption = TextOf(set->caption);
+    if (caption == "请输入密码" || caption == "还有 1 秒执行锁屏！") return false;
+    shown = LockPanel::kSetting;
+    return true;
   });
   return shown;
 }

@@ -40,7 +40,9 @@ enum class LockPanel { kUnlocking, kSetting };
 const char* Describe(LockPanel panel);
 
 // Waits until the process shows its lock window with one of the two panels
-// visible, and says which; nothing when none shows.
+// visible for good (past the first countdown tick, when the set-password
+// panel gives way to the unlock panel if there is a stored password), and
+// says which; nothing when none shows.
 std::optional<LockPanel> WaitForLockPanel(DWORD processId);
 
 // The set-password panel of the process's visible lock window, if it shows.

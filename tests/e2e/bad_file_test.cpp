@@ -184,7 +184,9 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
       ASSERT_EQ(*panel, LockPanel::kUnlocking) << "the lock window shows " << Describe(*panel);
       LockScreen lock;
       ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(app, lock));
-      ASSERT_NO_FATAL_FAILURE(Unlock(lock, Decoded(*unlocksWith)));
+      ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, Decoded(*unlocksWith)));
+      ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+          << Visible(*unlocksWith) << " does not unlock";
       return;
     }
     ASSERT_EQ(*panel, LockPanel::kSetting) << "the lock window shows " << Describe(*panel);
@@ -192,8 +194,7 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     ASSERT_TRUE(set.has_value());
     EXPECT_TRUE(AsksForAPassword(*set))
         << "\"确认\" with empty boxes gives \"" << TextOf(set->caption) << "\"";
-    ASSERT_TRUE(Click(set->cancel)) << "cannot click \"取消\"";
-    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(set->window); }))
+    ASSERT_TRUE(ClickUntil(set->cancel, [&] { return !::IsWindow(set->window); }))
         << "\"取消\" left the lock window up";
   }
 
@@ -210,11 +211,13 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
       ADD_FAILURE() << "the panel did not come up: " << Describe(panel.window);
       return {};
     }
-    if (!Click(panel.changePassword)) {
-      ADD_FAILURE() << "cannot click \"密码↑修改\"";
-      return {};
-    }
-    const HWND box = WaitForDialog(app.Id(), kChangeBoxTitle);
+    HWND box = nullptr;
+    ClickUntil(panel.changePassword, [&] {
+      for (HWND dialog : DialogsOf(app.Id())) {
+        if (TextOf(dialog) == Utf8(kChangeBoxTitle)) box = dialog;
+      }
+      return box != nullptr;
+    });
     if (!box) {
       ADD_FAILURE() << "no input box \"密码修改提示\"";
       return {};
@@ -331,7 +334,9 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
     if (c.changeStored) {
       ASSERT_NO_FATAL_FAILURE(ExpectDisplay(*panel, kNewFile));
     }
-    ASSERT_TRUE(Click(panel->lockNow)) << "cannot click \"开启锁屏\"";
+    ASSERT_TRUE(ClickUntil(panel->lockNow, [&] {
+      return WaitForLockPanel(app->Id(), 0ms).has_value();
+    })) << "\"开启锁屏\" raises no lock window";
     ASSERT_NO_FATAL_FAILURE(ExpectLockLoad(
         *app, c.changeStored ? std::optional<std::string>(kNewPassword) : c.unlocksWith));
   }

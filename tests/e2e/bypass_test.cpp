@@ -87,11 +87,13 @@ void Bypass::ExpectStillLocked(const RunningProgram& app) {
   EXPECT_TRUE(::IsWindowVisible(lock.button)) << "the unlock panel is gone";
 
   // The password is still required: "x" is refused, "abc" unlocks.
-  ASSERT_NO_FATAL_FAILURE(TryUnlock(lock, L""));
-  EXPECT_TRUE(WaitUntil([&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
+  EXPECT_TRUE(ClickUntil(lock.button, [&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
       << "the prompt says \"" << TextOf(lock.prompt) << "\"";
   EXPECT_TRUE(::IsWindow(lock.window)) << "a wrong password unlocked";
-  ASSERT_NO_FATAL_FAILURE(Unlock(lock));
+  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
+  ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+      << "the lock window is still there after the right password: " << Describe(lock.window);
 }
 
 TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
@@ -187,7 +189,8 @@ void EnterInTheSetPasswordBoxes(Bypass&, Scene& scene) {
         << "the box holds " << TextLengthOf(box).value_or(-1) << " characters";
     ASSERT_TRUE(::IsWindowVisible(set->confirm)) << "Enter left the set-password panel";
   }
-  ASSERT_TRUE(Click(set->confirm));
+  ASSERT_TRUE(ClickUntil(set->confirm, [&] { return !::IsWindowVisible(set->confirm); }))
+      << "\"确认\" does not take the password";
 }
 
 // Alt+Tab, Alt+Shift+Tab and Alt+Esc with another program's window open to

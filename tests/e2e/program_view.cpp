@@ -27,26 +27,28 @@ const char* Describe(LockPanel panel) {
   return panel == LockPanel::kUnlocking ? "the unlock panel" : "the set-password panel";
 }
 
-std::optional<LockPanel> WaitForLockPanel(DWORD processId) {
+std::optional<LockPanel> WaitForLockPanel(DWORD processId, std::chrono::milliseconds timeout) {
   std::optional<LockPanel> shown;
-  WaitUntil([&] {
-    const HWND window = VisibleLockWindow(processId);
-    if (!window) return false;
-    if (VisibleButton(window, kUnlockButtonText)) {
-      shown = LockPanel::kUnlocking;
-      return true;
-    }
-    // Every load starts on the set-password panel, which confirms the stored
-    // password at the first tick of its countdown timer and then gives way
-    // to the unlock panel. It stays only once its caption has moved on from
-    // its design text and from the countdown's first value.
-    const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(processId);
-    if (!set) return false;
-    const std::string caption = TextOf(set->caption);
-    if (caption == "请输入密码" || caption == "还有 1 秒执行锁屏！") return false;
-    shown = LockPanel::kSetting;
-    return true;
-  });
+  WaitUntil(
+      [&] {
+        const HWND window = VisibleLockWindow(processId);
+        if (!window) return false;
+        if (VisibleButton(window, kUnlockButtonText)) {
+          shown = LockPanel::kUnlocking;
+          return true;
+        }
+        // Every load starts on the set-password panel, which confirms the stored
+        // password at the first tick of its countdown timer and then gives way
+        // to the unlock panel. It stays only once its caption has moved on from
+        // its design text and from the countdown's first value.
+        const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(processId);
+        if (!set) return false;
+        const std::string caption = TextOf(set->caption);
+        if (caption == "请输入密码" || caption == "还有 1 秒执行锁屏！") return false;
+        shown = LockPanel::kSetting;
+        return true;
+      },
+      timeout);
   return shown;
 }
 
@@ -104,6 +106,15 @@ bool OpenControlPanel(const ControlPanel& panel) {
   });
 }
 
+bool ClickUntil(HWND control, const std::function<bool()>& effect, int* lost) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!WaitUntil([&] { return effect() || Click(control); })) return false;
+    if (WaitUntil(effect, 5s)) return true;
+    if (lost) ++*lost;
+  }
+  return false;
+}
+
 bool Answers(HWND window) {
   DWORD_PTR result = 0;
   return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
@@ -146,9 +157,7 @@ bool CloseDialog(HWND dialog, std::wstring_view buttonText) {
     button = FindChild(dialog, L"Button", buttonText);
   }
   if (!button) return false;
-  // The dialog may still be coming up: its button answers once it is in front.
-  if (!WaitUntil([&] { return Click(button); })) return false;
-  return WaitUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
+  return ClickUntil(button, [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
 }
 
 }  // namespace tavirel::e2e

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +44,8 @@ const char* Describe(LockPanel panel);
 // visible for good (past the first countdown tick, when the set-password
 // panel gives way to the unlock panel if there is a stored password), and
 // says which; nothing when none shows.
-std::optional<LockPanel> WaitForLockPanel(DWORD processId);
+std::optional<LockPanel> WaitForLockPanel(DWORD processId,
+                                          std::chrono::milliseconds timeout = kPatience);
 
 // The set-password panel of the process's visible lock window, if it shows.
 std::optional<SetPasswordPanel> FindSetPasswordPanel(DWORD processId);
@@ -68,6 +70,14 @@ std::optional<ControlPanel> FindControlPanel(DWORD processId);
 // shell sends the icon's callback message, WM_MOUSEMOVE carrying
 // WM_LBUTTONDBLCLK, to the panel window. True once the panel is visible.
 bool OpenControlPanel(const ControlPanel& panel);
+
+// Clicks the control until `effect` holds: once, and again while the control
+// is still there under its middle, three clicks at most. Under Wine on a
+// virtual X display a click on a button now and then comes to nothing: the
+// button's press is cancelled before its release arrives (its trace shows
+// WM_CAPTURECHANGED and no BN_CLICKED), which happens most right after a
+// window under the pointer went away. `lost` counts such clicks.
+bool ClickUntil(HWND control, const std::function<bool()>& effect, int* lost = nullptr);
 
 // Whether the window's thread answers a message within a generous limit (5 s).
 bool Answers(HWND window);

@@ -118,7 +118,7 @@ TEST_F(Soak, LockUnlockCyclesAndTenLockedMinutesLeakNothing) {
     ExpectLockedScreen(lock.window);
     ASSERT_NE(FindTopLevelWindow(app.process->Id(), kMonitorCaption), nullptr)
         << "the idle monitor stopped";
-    Measure(*app.process, ("locked for " + std::to_string(minute) + " minutes:").c_str());
+    Measure(*app.process, ("locked, minute " + std::to_string(minute) + ":").c_str());
   }
   ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
   ASSERT_TRUE(ClickUntil(

@@ -30,15 +30,33 @@ ForegroundWindow::~ForegroundWindow() {
   if (ready_) ::CloseHandle(ready_);
 }
 
+namespace {
+
+// Sent to the window: its thread takes the foreground and says whether it has it.
+constexpr UINT kTakeForeground = WM_APP + 7;
+
+}  // namespace
+
 bool ForegroundWindow::TakeForeground() const {
-  return window_ && ::SetForegroundWindow(window_);
+  DWORD_PTR taken = 0;
+  return window_ &&
+         ::SendMessageTimeoutW(window_, kTakeForeground, 0, 0, SMTO_ABORTIFHUNG, 5000, &taken) &&
+         taken != 0;
+}
+
+LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+  if (message == kTakeForeground) {
+    return ::SetForegroundWindow(window) && ::GetForegroundWindow() == window;
+  }
+  return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 DWORD WINAPI ForegroundWindow::Run(void* param) {
   auto* self = static_cast<ForegroundWindow*>(param);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &::DefWindowProcW;
+  windowClass.lpfnWndProc = &ForegroundWindow::WindowProc;
   windowClass.hInstance = ::GetModuleHandleW(nullptr);
   windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = L"TavirelE2eForeground";

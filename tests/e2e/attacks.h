@@ -28,12 +28,13 @@ class ForegroundWindow {
   ForegroundWindow& operator=(const ForegroundWindow&) = delete;
 
   HWND Window() const { return window_; }
-  // Asks the system to make the window the foreground window, as a program
-  // does with SetForegroundWindow; false when the system refused.
+  // Has the window's own thread call SetForegroundWindow on it, as a program
+  // does; true when the window was the foreground window right after.
   bool TakeForeground() const;
 
  private:
   static DWORD WINAPI Run(void* self);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HWND window_ = nullptr;
   DWORD threadId_ = 0;
   HANDLE thread_ = nullptr;

@@ -226,17 +226,10 @@ void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
   auto other = std::make_shared<ForegroundWindow>(
       RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, false);
   scene.keep.push_back(other);
-  const bool allowed = other->TakeForeground();
-  bool taken = false;
-  WaitUntil(
-      [&] {
-        taken = taken || ::GetForegroundWindow() == other->Window();
-        return taken;
-      },
-      1s);
-  scene.note = std::string("SetForegroundWindow ") + (allowed ? "succeeded" : "was refused") +
-               (taken ? "; the other window was in the foreground for a moment"
-                      : "; the other window was never seen in the foreground");
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
+  const bool taken = other->TakeForeground();
+  scene.note = taken ? "the other window was the foreground window right after its call"
+                     : "the system did not let the other program take the foreground";
 }
 
 void ATopmostWindowComesUp(Bypass&, Scene& scene) {

@@ -45,6 +45,24 @@ TEST_F(LockWindowTest, UnlocksOnlyOnTheExactPassword) {
   EXPECT_TRUE(host.QuitRequested()) << "the lock window was the only window";
 }
 
+TEST_F(LockWindowTest, ClicksMadeUpForTheHiddenSetPasswordButtonsDoNothing) {
+  Lock();
+  host.Advance(100);
+  ASSERT_TRUE(Unlocking());
+  // As another program would send them: straight to the runtime, although
+  // no user can click the hidden panel's buttons.
+  program.runtime.Clicked(lock.ControlNamed("Command2"));  // "取消"
+  EXPECT_TRUE(lock.Loaded());
+  host.Type(lock.Text1, u"new");
+  host.Type(lock.Text2, u"new");
+  program.runtime.Clicked(lock.ControlNamed("Command1"));  // "确认"
+  EXPECT_EQ(lock.AcceptedPassword, u"abc");
+  TryUnlock(u"new");
+  EXPECT_TRUE(lock.Loaded());
+  TryUnlock(u"abc");
+  EXPECT_FALSE(lock.Loaded());
+}
+
 TEST_F(LockWindowTest, CountdownCaptionAndBlinkingEveryTimer1Tick) {
   Lock();
   host.Advance(554);

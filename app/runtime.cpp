@@ -70,7 +70,18 @@ void Runtime::Restore(Form& form) {
 }
 
 void Runtime::Clicked(Control& button) {
-  if (button.form().loaded_ && button.handler_) button.handler_();
+  Form& form = button.form();
+  if (!form.loaded_ || !button.handler_) return;
+  // A user clicks only what is shown. A click on a hidden button, or on one
+  // whose picture box is hidden, was made up by another program (WM_COMMAND
+  // or BM_CLICK sent to it) and does nothing: the lock window's "取消" stays
+  // on its hidden set-password panel while the unlock panel shows.
+  for (const Control* shown = &button; shown;) {
+    if (!shown->Visible()) return;
+    const std::string_view container = shown->design().container;
+    shown = container.empty() ? nullptr : &form.ControlNamed(container);
+  }
+  button.handler_();
 }
 
 void Runtime::TextEdited(Control& box, TextView text) {

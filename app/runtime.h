@@ -40,7 +40,8 @@ class Runtime {
   // The loaded windows in load order; a window stands here from the start of its load.
   const std::vector<Form*>& Forms() const { return loaded_; }
 
-  // Events reported by the window system.
+  // Events reported by the window system. A click on a button that is
+  // hidden, or sits on a hidden picture box, does nothing.
   void Clicked(Control& button);
   void TextEdited(Control& box, TextView text);
   void TimerTicked(Control& timer);

@@ -66,7 +66,11 @@ Outcome ReplaceWholeFile(TextView path, std::string_view bytes) {
     return Outcome::Failure(SystemMessage(error));
   };
   {
-    UniqueFile file(::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+    // GetTempFileName has made the file, empty. Wine's reports a name even
+    // when it could not make the file (a folder the user may not write to):
+    // creating it here again then fails with the true reason, where opening
+    // it would fail with "file not found".
+    UniqueFile file(::CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return fail(::GetLastError());
     if (!WriteAll(file.get(), bytes) || !::FlushFileBuffers(file.get())) {

@@ -52,6 +52,18 @@ bool IsNewerInstancesTopmostWindow(HWND window) {
   return process && StartTime(process.get()) > ownStart;
 }
 
+// The rectangle of the whole monitor the window is on, which a maximized
+// window without a frame covers, the taskbar included.
+bool WholeMonitor(HWND window, RECT& rect) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return false;
+  }
+  rect = monitor.rcMonitor;
+  return true;
+}
+
 bool CanTakeFocus(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox;
 }
@@ -506,7 +518,19 @@ void NativeForm::KeepOnTop() {
     // server; SetWindowPos costs several and two messages, 43 times a second.
     if (command == 0 && foreground == hwnd_ && ::GetTopWindow(nullptr) == hwnd_) return;
   }
-  ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+  // Another program can move or size a maximized window without restoring
+  // it (SetWindowPos); one without a frame goes back over its whole monitor.
+  UINT placement = SWP_NOSIZE | SWP_NOMOVE;
+  RECT monitor{};
+  RECT now{};
+  if (form_.Visible() && form_.design().windowState == WindowState::Maximized &&
+      form_.design().frame == FrameStyle::None && ::IsZoomed(hwnd_) &&
+      WholeMonitor(hwnd_, monitor) && ::GetWindowRect(hwnd_, &now) &&
+      !::EqualRect(&now, &monitor)) {
+    placement = 0;
+  }
+  ::SetWindowPos(hwnd_, HWND_TOPMOST, monitor.left, monitor.top, monitor.right - monitor.left,
+                 monitor.bottom - monitor.top, placement);
 }
 
 void NativeForm::Mute() {
@@ -814,12 +838,11 @@ LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (form_.design().frame == FrameStyle::None) {
         // A window without a frame covers its whole monitor when maximized,
         // the taskbar included, not only the work area.
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        RECT monitor{};
+        if (WholeMonitor(window, monitor)) {
           auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-          const LONG width = monitor.rcMonitor.right - monitor.rcMonitor.left;
-          const LONG height = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
+          const LONG width = monitor.right - monitor.left;
+          const LONG height = monitor.bottom - monitor.top;
           info->ptMaxPosition = {0, 0};
           info->ptMaxSize = {width, height};
           info->ptMaxTrackSize.x = std::max(info->ptMaxTrackSize.x, width);

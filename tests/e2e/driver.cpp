@@ -548,6 +548,29 @@ bool ClickAt(POINT point) {
   return true;
 }
 
+bool MouseAt(POINT point, const std::vector<DWORD>& buttons) {
+  const bool leftPress = std::any_of(buttons.begin(), buttons.end(), [](DWORD button) {
+    return (button & MOUSEEVENTF_LEFTDOWN) != 0;
+  });
+  if (leftPress) WaitOutDoubleClick(point);
+  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  const LONG x = Normalized(point.x, left, ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
+  const LONG y = Normalized(point.y, top, ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
+  Send({MouseInput(at, x, y)});
+  const bool arrived = WaitUntil([&] {
+    POINT now{};
+    return ::GetCursorPos(&now) && std::abs(now.x - point.x) <= 1 && std::abs(now.y - point.y) <= 1;
+  });
+  if (!arrived) return false;
+  std::vector<INPUT> events;
+  for (const DWORD button : buttons) events.push_back(MouseInput(at | button, x, y));
+  if (!events.empty()) Send(std::move(events));
+  if (leftPress) lastClick = {point, std::chrono::steady_clock::now(), true};
+  return true;
+}
+
 bool Click(HWND control) {
   if (!::IsWindowVisible(control)) return false;
   const POINT centre = Centre(WindowRectOf(control));

@@ -167,6 +167,12 @@ class TopmostWindow {
 bool ClickAt(POINT point);
 // Clicks the middle of the control; false when something else is there.
 bool Click(HWND control);
+// Moves the mouse to `point`, then gives the button events (MOUSEEVENTF_
+// flags such as MOUSEEVENTF_RIGHTDOWN, one event each) there, all at once:
+// {} only moves, {LEFTDOWN, LEFTUP, LEFTDOWN, LEFTUP} is a double-click. A
+// press of the left button is kept apart from an earlier click there, as
+// ClickAt does. False when the pointer did not get there.
+bool MouseAt(POINT point, const std::vector<DWORD>& buttons = {});
 // Types the text character by character (Unicode key events), `pace` apart.
 void Type(std::wstring_view text, std::chrono::milliseconds pace = 0ms);
 // Presses the keys in order and releases them in reverse order: {VK_MENU, VK_F4}.

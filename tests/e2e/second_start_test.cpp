@@ -1,6 +1,8 @@
 // Starting the program while it already runs: the second process locks the
 // screen with its own lock window only and ends when it is unlocked; the
-// first goes on with its hidden panel, its monitor and its one icon.
+// first goes on with its hidden panel, its monitor and its one icon. A
+// second start while the first is locked is a row of the bypass table
+// (bypass_test.cpp).
 #include <gtest/gtest.h>
 
 #include "tests/e2e/tavirel_fixture.h"
@@ -55,31 +57,6 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
   if (iconsOfFirst) {
     EXPECT_EQ(NotificationIconCount(), iconsOfFirst);
   }
-}
-
-TEST_F(SecondStart, WhileTheFirstIsLockedTheNewerLockWindowTakesTheKeyboardFirst) {
-  RunningProgram first;
-  ASSERT_NO_FATAL_FAILURE(StartLocked(first));
-  RunningProgram second;
-  ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
-  // Keys a person's pace apart, each of which goes to the window in front at
-  // that moment: lock windows taking turns in front would share them out.
-  SetTypingPace(150ms);
-
-  // The newer lock window stays in front and takes the password...
-  ExpectLockedScreen(second.lock.window);
-  ExpectStaysInFront(second.lock.window);
-  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.window; }))
-      << "in the foreground: " << Describe(::GetForegroundWindow());
-  ASSERT_NO_FATAL_FAILURE(Unlock(second.lock));
-  ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
-
-  // ...then the first one is in front again and takes its own.
-  ASSERT_TRUE(first.process->Running());
-  ExpectLockedScreen(first.lock.window);
-  ExpectStaysInFront(first.lock.window);
-  ASSERT_NO_FATAL_FAILURE(Unlock(first.lock));
-  EXPECT_TRUE(first.process->Running());
 }
 
 }  // namespace

@@ -46,18 +46,5 @@ TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
   EXPECT_TRUE(app->Running());
 }
 
-TEST_F(Startup, PutsItselfBackOnTopOfATopmostWindowThatComesUp) {
-  RunningProgram app;
-  ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  ExpectLockedScreen(app.lock.window);
-  // Another program's topmost window, over the middle of the screen.
-  const RECT screen = MonitorRectOf(app.lock.window);
-  const POINT middle = Centre(screen);
-  const TopmostWindow other({middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150});
-  ASSERT_NE(other.Window(), nullptr);
-  ExpectLockedScreen(app.lock.window);
-  EXPECT_TRUE(::IsWindowVisible(other.Window())) << "the other window was closed";
-}
-
 }  // namespace
 }  // namespace tavirel::e2e

@@ -2,41 +2,24 @@
 // clock, across the wrap of the tick count, and how it keeps itself hidden.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_fixture.h"
 
 namespace tavirel {
 namespace {
 
-using testing::FakeHost;
-
-class IdleMonitorTest : public ::testing::Test {
+class IdleMonitorTest : public testing::ProgramTest {
  protected:
-  IdleMonitorTest() {
-    host.Attach(program.runtime);
-    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
-  }
   // Starts the monitor, which raises the lock window, and unlocks that.
   void StartMonitorAndUnlock() {
-    program.runtime.Start(program.form3);
+    program.runtime.Start(monitor);
     Unlock();
   }
-  void Unlock() {
-    host.Advance(100);
-    host.UserInput();
-    host.Type(program.form2.Text3, u"abc");
-    host.Click(program.form2.ControlNamed("Command3"));
-    ASSERT_FALSE(program.form2.Loaded());
-  }
-  FakeHost host;
-  Program program{host, host};
-  Form3& monitor = program.form3;
 };
 
 TEST_F(IdleMonitorTest, StartingRaisesTheLockWindowAndTheMonitorHidesAtItsNextTick) {
   program.runtime.Start(monitor);
-  EXPECT_TRUE(program.form2.Loaded());
-  EXPECT_EQ(host.ActiveForm(), &program.form2);
+  EXPECT_TRUE(lock.Loaded());
+  EXPECT_EQ(host.ActiveForm(), &lock);
   program.runtime.Show(monitor);
   EXPECT_TRUE(host.Window(monitor).visible);
   host.Advance(10);
@@ -49,13 +32,13 @@ TEST_F(IdleMonitorTest, LocksAtTheFirstTickAtLeast180000MsAfterTheStampWasSeen) 
   host.Advance(900);        // first tick at 1000 ms sees the new stamp
   EXPECT_EQ(monitor.StampSeenAt, host.GetTickCount());
   host.Advance(179999);
-  EXPECT_FALSE(program.form2.Loaded()) << "179 000 ms measured at 180 000";
+  EXPECT_FALSE(lock.Loaded()) << "179 000 ms measured at 180 000";
   host.Advance(1);
-  EXPECT_TRUE(program.form2.Loaded());
-  const int shows = host.Window(program.form2).showCalls;
+  EXPECT_TRUE(lock.Loaded());
+  const int shows = host.Window(lock).showCalls;
   host.Advance(3000);
-  EXPECT_EQ(host.Window(program.form2).showCalls, shows + 3) << "shown again at every idle tick";
-  EXPECT_EQ(host.Window(program.form2).loads, 2) << "but loaded only once";
+  EXPECT_EQ(host.Window(lock).showCalls, shows + 3) << "shown again at every idle tick";
+  EXPECT_EQ(host.Window(lock).loads, 2) << "but loaded only once";
 }
 
 TEST_F(IdleMonitorTest, InputStartsTheCountAgain) {
@@ -63,9 +46,9 @@ TEST_F(IdleMonitorTest, InputStartsTheCountAgain) {
   host.Advance(100000);
   host.UserInput();
   host.Advance(179000);
-  EXPECT_FALSE(program.form2.Loaded());
+  EXPECT_FALSE(lock.Loaded());
   host.Advance(2000);
-  EXPECT_TRUE(program.form2.Loaded());
+  EXPECT_TRUE(lock.Loaded());
 }
 
 TEST_F(IdleMonitorTest, AStampOfZeroAtTheFirstTickCountsAsUnchanged) {
@@ -74,7 +57,7 @@ TEST_F(IdleMonitorTest, AStampOfZeroAtTheFirstTickCountsAsUnchanged) {
   Unlock();
   host.SetLastInput(0);
   host.Advance(900);
-  EXPECT_TRUE(program.form2.Loaded()) << "measured from StampSeenAt = 0";
+  EXPECT_TRUE(lock.Loaded()) << "measured from StampSeenAt = 0";
 }
 
 TEST_F(IdleMonitorTest, StoppedAndStartedAgainItMeasuresAfresh) {
@@ -82,14 +65,14 @@ TEST_F(IdleMonitorTest, StoppedAndStartedAgainItMeasuresAfresh) {
   host.Advance(170000);
   program.runtime.Unload(monitor);
   host.Advance(100000);
-  EXPECT_FALSE(program.form2.Loaded());
+  EXPECT_FALSE(lock.Loaded());
   host.UserInput();  // the click that starts it again
   program.runtime.Show(monitor);
   Unlock();
   host.Advance(179000);
-  EXPECT_FALSE(program.form2.Loaded());
+  EXPECT_FALSE(lock.Loaded());
   host.Advance(2000);
-  EXPECT_TRUE(program.form2.Loaded());
+  EXPECT_TRUE(lock.Loaded());
 }
 
 struct IdleCase {
@@ -110,7 +93,7 @@ TEST_P(IdleCheckTest, ComparesTheElapsedTimeWithTheLimit) {
   host.Advance(899);  // to just before the check at 1000 ms
   host.SetTickCount(c.stampSeenAt + c.idleMs - 1);
   host.Advance(1);
-  EXPECT_EQ(program.form2.Loaded(), c.locks) << c.description;
+  EXPECT_EQ(lock.Loaded(), c.locks) << c.description;
 }
 
 INSTANTIATE_TEST_SUITE_P(

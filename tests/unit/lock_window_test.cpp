@@ -2,32 +2,19 @@
 // its page on the maker's site, its centring and the closes it refuses.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_fixture.h"
 
 namespace tavirel {
 namespace {
 
-using testing::FakeHost;
-
-class LockWindowTest : public ::testing::Test {
+class LockWindowTest : public testing::ProgramTest {
  protected:
-  LockWindowTest() { host.Attach(program.runtime); }
-
   // Raises the lock window alone, with `file` as the password file.
   void Lock(std::string file = "abc\r\n") {
-    host.files[u"C:\\Tavirel\\Zazived.ini"] = std::move(file);
+    host.files[Text(kPasswordFile)] = std::move(file);
     program.runtime.Show(lock);
   }
   bool Unlocking() const { return !lock.Picture1.Visible() && lock.Picture2.Visible(); }
-  void TryUnlock(TextView password) {
-    host.Type(lock.Text3, password);
-    host.Click(lock.ControlNamed("Command3"));
-  }
-
-  FakeHost host;
-  Program program{host, host};
-  Form2& lock = program.form2;
 };
 
 TEST_F(LockWindowTest, ConfirmsTheStoredPasswordByItselfAtTheFirstCountdownTick) {
@@ -56,6 +43,24 @@ TEST_F(LockWindowTest, UnlocksOnlyOnTheExactPassword) {
   TryUnlock(u"abc");
   EXPECT_FALSE(lock.Loaded());
   EXPECT_TRUE(host.QuitRequested()) << "the lock window was the only window";
+}
+
+TEST_F(LockWindowTest, ClicksMadeUpForTheHiddenSetPasswordButtonsDoNothing) {
+  Lock();
+  host.Advance(100);
+  ASSERT_TRUE(Unlocking());
+  // As another program would send them: straight to the runtime, although
+  // no user can click the hidden panel's buttons.
+  program.runtime.Clicked(lock.ControlNamed("Command2"));  // "取消"
+  EXPECT_TRUE(lock.Loaded());
+  host.Type(lock.Text1, u"new");
+  host.Type(lock.Text2, u"new");
+  program.runtime.Clicked(lock.ControlNamed("Command1"));  // "确认"
+  EXPECT_EQ(lock.AcceptedPassword, u"abc");
+  TryUnlock(u"new");
+  EXPECT_TRUE(lock.Loaded());
+  TryUnlock(u"abc");
+  EXPECT_FALSE(lock.Loaded());
 }
 
 TEST_F(LockWindowTest, CountdownCaptionAndBlinkingEveryTimer1Tick) {

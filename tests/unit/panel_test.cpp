@@ -2,35 +2,23 @@
 // start-with-Windows shortcut.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_fixture.h"
 
 namespace tavirel {
 namespace {
 
-using testing::FakeHost;
-
-class PanelTest : public ::testing::Test {
+// Started, unlocked, and the panel brought up from its icon.
+class PanelTest : public testing::ProgramTest {
  protected:
   PanelTest() {
-    host.Attach(program.runtime);
-    host.files[Text(kPasswordFile)] = "abc\r\n";
     program.Start();
-    host.Advance(100);
-    host.UserInput();
-    host.Type(program.form2.Text3, u"abc");
-    host.Click(program.form2.ControlNamed("Command3"));
-    program.runtime.MouseMoved(panel, 0x203);  // shown from the icon
+    Unlock();
+    ShowPanel();
   }
-  void Click(std::string_view button) { host.Click(panel.ControlNamed(button)); }
   Text LastMessage() const { return host.messages.empty() ? Text() : host.messages.back().text; }
 
-  static constexpr TextView kPasswordFile = u"C:\\Tavirel\\Zazived.ini";
   static constexpr TextView kStartup =
       u"C:\\Documents and Settings\\Administrator\\「开始」菜单\\程序\\启动";
-  FakeHost host;
-  Program program{host, host};
-  Form1& panel = program.form1;
 };
 
 std::uint32_t Uint32At(const NotifyIconRecord& record, std::size_t offset) {
@@ -65,7 +53,7 @@ TEST_F(PanelTest, TheIconRecordHasTheAnsiLayoutWithTheTipPaddedWithSpaces) {
 
 TEST_F(PanelTest, ChangingThePasswordStoresItAndTheNextLockUsesIt) {
   host.inputAnswers = {u"xyz"};
-  Click("Command2");
+  ClickPanel("Command2");
   ASSERT_EQ(host.prompts.size(), 1u);
   EXPECT_EQ(host.prompts[0].prompt, u"请在下面↓输入新的密码!(字母或数字10个以内)");
   EXPECT_EQ(host.prompts[0].title, u"密码修改提示");
@@ -75,32 +63,30 @@ TEST_F(PanelTest, ChangingThePasswordStoresItAndTheNextLockUsesIt) {
   host.Advance(1000);
   EXPECT_EQ(panel.Text1.GetText(), u"xyz\r\n");
 
-  Click("Command1");
+  ClickPanel("Command1");
   host.Advance(100);
-  host.Type(program.form2.Text3, u"abc");
-  host.Click(program.form2.ControlNamed("Command3"));
-  EXPECT_TRUE(program.form2.Loaded()) << "the old password no longer unlocks";
-  host.Type(program.form2.Text3, u"xyz");
-  host.Click(program.form2.ControlNamed("Command3"));
-  EXPECT_FALSE(program.form2.Loaded());
+  TryUnlock(u"abc");
+  EXPECT_TRUE(lock.Loaded()) << "the old password no longer unlocks";
+  TryUnlock(u"xyz");
+  EXPECT_FALSE(lock.Loaded());
 }
 
 TEST_F(PanelTest, CancelOrAnEmptyAnswerChangesNothingAndSaysNothing) {
   host.inputAnswers = {u""};
-  Click("Command2");
+  ClickPanel("Command2");
   EXPECT_EQ(host.files[Text(kPasswordFile)], "abc\r\n");
   EXPECT_TRUE(host.messages.empty());
 }
 
 TEST_F(PanelTest, ARefusedOrFailedChangeSaysWhyAndKeepsTheOldPassword) {
   host.inputAnswers = {u"a,b"};
-  Click("Command2");
+  ClickPanel("Command2");
   EXPECT_EQ(LastMessage(), u"密码未修改:密码不能包含逗号");
   EXPECT_EQ(host.files[Text(kPasswordFile)], "abc\r\n");
 
   host.lockedFiles.insert(Text(kPasswordFile));
   host.inputAnswers = {u"xyz"};
-  Click("Command2");
+  ClickPanel("Command2");
   EXPECT_EQ(LastMessage().rfind(u"密码未修改:", 0), 0u);
   EXPECT_NE(LastMessage(), u"密码未修改:");
   EXPECT_EQ(host.files[Text(kPasswordFile)], "abc\r\n");
@@ -109,44 +95,44 @@ TEST_F(PanelTest, ARefusedOrFailedChangeSaysWhyAndKeepsTheOldPassword) {
 TEST_F(PanelTest, TheShortcutIsCreatedOnceAndDeletedOnce) {
   host.folders.insert(Text(kStartup));
   const Text link = Text(kStartup) + u"\\Tavirel.lnk";
-  Click("Command3");
+  ClickPanel("Command3");
   EXPECT_EQ(LastMessage(), u"OK!创建成功!Y");
   EXPECT_EQ(host.files[link], "shortcut to C:\\Tavirel\\Tavirel.exe");
   host.files[link] = "left alone";
-  Click("Command3");
+  ClickPanel("Command3");
   EXPECT_EQ(LastMessage(), u"文件已存在!N");
   EXPECT_EQ(host.files[link], "left alone");
 
-  Click("Command4");
+  ClickPanel("Command4");
   EXPECT_EQ(LastMessage(), u"删除成功!");
   EXPECT_FALSE(host.files.contains(link));
-  Click("Command4");
+  ClickPanel("Command4");
   EXPECT_EQ(LastMessage(), u"文件未找到无需删除!");
 }
 
 TEST_F(PanelTest, AShortcutStoredUnderOtherLetterCaseCountsAsAbsentForCreationOnly) {
   host.folders.insert(Text(kStartup));
   host.files[Text(kStartup) + u"\\tavirel.LNK"] = "stored by hand";
-  Click("Command3");
+  ClickPanel("Command3");
   EXPECT_EQ(LastMessage(), u"OK!创建成功!Y");
   EXPECT_EQ(host.files[Text(kStartup) + u"\\Tavirel.lnk"], "shortcut to C:\\Tavirel\\Tavirel.exe");
-  Click("Command4");
+  ClickPanel("Command4");
   EXPECT_EQ(LastMessage(), u"删除成功!");
 }
 
 TEST_F(PanelTest, TheShortcutButtonsSayWhatFailedAndTheProgramGoesOn) {
-  Click("Command3");  // the Startup folder does not exist
+  ClickPanel("Command3");  // the Startup folder does not exist
   EXPECT_EQ(LastMessage().rfind(u"开机启动未设置:", 0), 0u);
   EXPECT_NE(LastMessage(), u"开机启动未设置:");
 
   host.scriptShellMissing = true;
-  Click("Command3");
+  ClickPanel("Command3");
   EXPECT_EQ(LastMessage(), u"开机启动未设置:无法创建 wscript.shell 对象");
 
   const Text link = Text(kStartup) + u"\\Tavirel.lnk";
   host.files[link] = "busy";
   host.lockedFiles.insert(link);
-  Click("Command4");
+  ClickPanel("Command4");
   EXPECT_EQ(LastMessage().rfind(u"删除失败:", 0), 0u);
   EXPECT_TRUE(host.files.contains(link));
   EXPECT_TRUE(panel.Loaded());

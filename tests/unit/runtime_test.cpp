@@ -2,6 +2,8 @@
 // the window-set walk, on small windows made for the purpose.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,70 @@ TEST_F(RuntimeTest, TimersTickOnlyWhileLoadedAndANewIntervalRestartsThem) {
 }
 
 // The window-set walk, for every arrangement of loaded windows that matters.
+// A window with buttons on the form and on a picture box, counting clicks.
+class ButtonsForm : public Form {
+ public:
+  ButtonsForm(Runtime& runtime, const FormDesign& design) : Form(runtime, design) {
+    Handle(ControlNamed("OnForm"), &ButtonsForm::OnForm_Click);
+    Handle(ControlNamed("OnBox"), &ButtonsForm::OnBox_Click);
+  }
+  void OnForm_Click() { ++clicks["OnForm"]; }
+  void OnBox_Click() { ++clicks["OnBox"]; }
+  std::map<std::string, int> clicks;
+};
+
+struct ClickCase {
+  const char* description;
+  const char* button;
+  bool buttonVisible;
+  bool boxVisible;
+  bool handled;
+};
+
+class ClickTest : public ::testing::TestWithParam<ClickCase> {
+ protected:
+  ClickTest() { host.Attach(runtime); }
+  FakeHost host;
+  Runtime runtime{host, host};
+  FormDesign design{
+      .name = "Buttons",
+      .caption = u"test",
+      .controls = {{.name = "OnForm", .kind = ControlKind::CommandButton},
+                   {.name = "Box", .kind = ControlKind::PictureBox},
+                   {.name = "OnBox", .kind = ControlKind::CommandButton, .container = "Box"}},
+  };
+  ButtonsForm form{runtime, design};
+};
+
+// Clicks as the window system reports them, straight to the runtime: a
+// forged click on a hidden button reaches the runtime as a real one would.
+TEST_P(ClickTest, OnlyAButtonAUserCanSeeRunsItsHandler) {
+  const ClickCase& c = GetParam();
+  runtime.Start(form);
+  runtime.Show(form);
+  Control& button = form.ControlNamed(c.button);
+  button.SetVisible(c.buttonVisible);
+  form.ControlNamed("Box").SetVisible(c.boxVisible);
+  runtime.Clicked(button);
+  EXPECT_EQ(form.clicks[c.button], c.handled ? 1 : 0) << c.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClickTest,
+    ::testing::Values(ClickCase{"a shown button on the form", "OnForm", true, true, true},
+                      ClickCase{"a hidden button on the form", "OnForm", false, true, false},
+                      ClickCase{"a shown button on a shown box", "OnBox", true, true, true},
+                      ClickCase{"a shown button on a hidden box", "OnBox", true, false, false},
+                      ClickCase{"a hidden button on a shown box", "OnBox", false, true, false}),
+    [](const auto& info) {
+      std::string name;
+      for (const char c : std::string_view(info.param.description)) {
+        if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+        if (c == ' ') name.push_back('_');
+      }
+      return name;
+    });
+
 struct WalkCase {
   const char* description;
   std::vector<int> loaded;  // indexes into {Form1, Form2, Form3}, in load order

@@ -2,37 +2,12 @@
 // commands, run on the whole program.
 #include <gtest/gtest.h>
 
-#include "app/program.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_fixture.h"
 
 namespace tavirel {
 namespace {
 
-using testing::FakeHost;
-
-class StartupTest : public ::testing::Test {
- protected:
-  StartupTest() {
-    host.Attach(program.runtime);
-    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
-  }
-  void Unlock() {
-    host.Advance(100);
-    host.UserInput();
-    host.Type(program.form2.Text3, u"abc");
-    host.Click(program.form2.ControlNamed("Command3"));
-    ASSERT_FALSE(program.form2.Loaded());
-  }
-  // The panel shown from its notification icon.
-  void ShowPanel() { program.runtime.MouseMoved(program.form1, 0x203); }
-  void ClickPanel(std::string_view button) { host.Click(program.form1.ControlNamed(button)); }
-
-  FakeHost host;
-  Program program{host, host};
-  Form1& panel = program.form1;
-  Form2& lock = program.form2;
-  Form3& monitor = program.form3;
-};
+using StartupTest = testing::ProgramTest;
 
 TEST_F(StartupTest, AFirstStartLocksStartsTheMonitorAndHidesThePanelBehindItsIcon) {
   program.Start();

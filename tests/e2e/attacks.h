@@ -1,0 +1,93 @@
+// What a hostile user or another program can do to a running lock, beyond
+// the driver's plain input: a window of another program that takes the
+// foreground, mouse buttons other than a plain left click, a file held open
+// with no sharing, and a program folder that programs may not write to.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/e2e/driver.h"
+
+namespace tavirel::e2e {
+
+// Whether these tests run under Wine rather than on Windows (Wine's ntdll
+// exports wine_get_version).
+bool RunningUnderWine();
+
+// An ordinary window (not topmost) of this process over `area`, as another
+// program's window, with a thread of its own that keeps it answering. It is
+// shown at once and, if `takeForeground`, made the foreground window as a
+// program does with SetForegroundWindow. Gone with the object.
+class ForegroundWindow {
+ public:
+  ForegroundWindow(const RECT& area, bool takeForeground);
+  ~ForegroundWindow();
+  ForegroundWindow(const ForegroundWindow&) = delete;
+  ForegroundWindow& operator=(const ForegroundWindow&) = delete;
+
+  HWND Window() const { return window_; }
+  // Has the window's own thread call SetForegroundWindow on it, as a program
+  // does; true when the window was the foreground window right after.
+  bool TakeForeground() const;
+
+ private:
+  static DWORD WINAPI Run(void* self);
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
+  HANDLE thread_ = nullptr;
+  HANDLE ready_ = nullptr;
+  RECT area_;
+  bool takeForeground_;
+};
+
+// Clicks the right mouse button at `point` (screen coordinates).
+bool RightClickAt(POINT point);
+// Two left clicks at `point` within the double-click time.
+bool DoubleClickAt(POINT point);
+
+// The file opened with share mode 0 (no reading, writing or deleting by
+// anyone else) until Release or the end of the object.
+class ExclusiveHold {
+ public:
+  explicit ExclusiveHold(const std::wstring& path);
+  ~ExclusiveHold() { Release(); }
+  ExclusiveHold(const ExclusiveHold&) = delete;
+  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+  bool Held() const { return file_ != INVALID_HANDLE_VALUE; }
+  void Release();
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+// A folder in which programs can no longer create, rename or delete files,
+// until Undo or the end of the object. The files already there stay
+// readable. On Windows: an access control entry that denies this user
+// those rights. Under Wine, which keeps no access control of its own and
+// may run as the Unix superuser: the Unix folder loses its write
+// permission and is made immutable (chattr +i), both undone afterwards.
+class ReadOnlyFolder {
+ public:
+  explicit ReadOnlyFolder(std::wstring folder);
+  ~ReadOnlyFolder();
+  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  // Whether the folder is read-only now: a file cannot be created in it.
+  bool Effective() const;
+  // What was done, or why it could not be done.
+  const std::string& Account() const { return account_; }
+  void Undo();
+
+ private:
+  std::wstring folder_;
+  bool applied_ = false;
+  std::string account_;
+  PSECURITY_DESCRIPTOR saved_ = nullptr;  // the folder's own, on Windows
+};
+
+}  // namespace tavirel::e2e

@@ -1,0 +1,368 @@
+// Attempts to get past the lock without its password, as one table: what a
+// user can try at the keyboard and the mouse, and what another program can
+// do to the lock window. After each attempt the lock window must still be
+// there, maximized, topmost with nothing in front of it, covering the whole
+// screen and the foreground window, and it must still want the password: a
+// wrong one is refused, the right one unlocks.
+//
+// Where the lock window is knocked down (minimized, hidden, moved, pushed
+// behind), it puts itself back by itself on the tick of its 23 ms timer.
+// That "shortly" is checked without a stopwatch: after the attempt the test
+// waits until the program has taken input given after it (a character typed
+// into the unlock box), lets a short settle pass (300 ms, about a dozen
+// ticks), and then polls the screen with the driver's generous patience. A
+// measured duration would fail a correct program on a loaded two-core
+// machine, where a timer can be starved for hundreds of milliseconds; what
+// the table proves is that the lock comes back with no further input from
+// anyone, and the unit tests hold the timer's interval.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "tests/e2e/attacks.h"
+#include "tests/e2e/program_view.h"
+#include "tests/e2e/tavirel_fixture.h"
+
+namespace tavirel::e2e {
+namespace {
+
+class Bypass;
+
+// What a row starts from: the unlock panel of a stored password, or the
+// set-password panel when there is no password file.
+enum class From { kUnlockPanel, kSetPasswordPanel };
+
+// What an attempt works on, and what it leaves for the checks after it.
+struct Scene {
+  RunningProgram& app;
+  // Windows of another program that stay up until the checks are done.
+  std::vector<std::shared_ptr<void>> keep;
+  // What the system did, printed with the result (and copied by hand into
+  // docs/security.md).
+  std::string note;
+};
+
+struct BypassCase {
+  const char* description;
+  From from;
+  std::function<void(Bypass&, Scene&)> attempt;
+};
+
+// Failures name the case by its description.
+void PrintTo(const BypassCase& c, std::ostream* out) {
+  *out << c.description;
+}
+
+class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCase> {
+ public:
+  // What the rows use of the fixture.
+  using TavirelTest::ExpectLockedScreen;
+  using TavirelTest::ExpectStaysInFront;
+  using TavirelTest::SetTypingPace;
+  using TavirelTest::StartLocked;
+  using TavirelTest::TypeIntoBox;
+  using TavirelTest::Unlock;
+
+  void ExpectStillLocked(const RunningProgram& app);
+};
+
+void Bypass::ExpectStillLocked(const RunningProgram& app) {
+  const LockScreen& lock = app.lock;
+  // Typing waits until the lock window is the foreground window again; once
+  // the character is in the box, everything the attempt posted or sent
+  // before it has been handled.
+  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"x"));
+  Pause(300ms);
+
+  ASSERT_TRUE(::IsWindow(lock.window)) << "the lock window was closed";
+  ASSERT_TRUE(app.process->Running()) << "the program ended";
+  ExpectLockedScreen(lock.window);
+  EXPECT_TRUE(WaitUntil([&] { return ::IsZoomed(lock.window) && !::IsIconic(lock.window); }))
+      << "the lock window is not maximized: " << Describe(lock.window);
+  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == lock.window; }))
+      << "in the foreground: " << Describe(::GetForegroundWindow());
+  ExpectStaysInFront(lock.window, 500ms);
+  EXPECT_TRUE(::IsWindowVisible(lock.button)) << "the unlock panel is gone";
+
+  // The password is still required: "x" is refused, "abc" unlocks.
+  EXPECT_TRUE(ClickUntil(lock.button, [&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
+      << "the prompt says \"" << TextOf(lock.prompt) << "\"";
+  EXPECT_TRUE(::IsWindow(lock.window)) << "a wrong password unlocked";
+  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
+  ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+      << "the lock window is still there after the right password: " << Describe(lock.window);
+}
+
+TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
+  const BypassCase& c = GetParam();
+  RunningProgram app;
+  if (c.from == From::kUnlockPanel) {
+    ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+    // The keys go where a user's would: into the unlock box.
+    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(app.lock, L""));
+  } else {
+    app.process = Start();
+    ASSERT_NE(app.process, nullptr);
+    ASSERT_EQ(WaitForLockPanel(app.process->Id()), LockPanel::kSetting);
+  }
+
+  Scene scene{app, {}, {}};
+  ASSERT_NO_FATAL_FAILURE(c.attempt(*this, scene));
+  if (!scene.note.empty()) std::printf("[ %s ] %s\n", c.description, scene.note.c_str());
+  if (!app.lock.window) {
+    ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app.process, app.lock));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectStillLocked(app));
+}
+
+// --- What the rows do ---
+
+using Attempt = std::function<void(Bypass&, Scene&)>;
+
+// The lock window as another program sees it right after an attempt.
+std::string StateOf(HWND window) {
+  std::string state = ::IsWindowVisible(window) ? "visible" : "hidden";
+  if (::IsIconic(window)) state += ", minimized";
+  if (::IsZoomed(window)) state += ", maximized";
+  if (!HasExStyle(window, WS_EX_TOPMOST)) state += ", not topmost";
+  return state + " at " + Describe(WindowRectOf(window));
+}
+
+// Presses the keys in order and releases them in reverse order, as the
+// driver's PressChord does, with the Windows key marked as the extended key
+// it is.
+void SendChord(const std::vector<WORD>& keys) {
+  std::vector<INPUT> inputs;
+  for (const WORD key : keys) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    if (key == VK_LWIN) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    inputs.push_back(input);
+  }
+  for (std::size_t i = keys.size(); i-- > 0;) {
+    INPUT up = inputs[i];
+    up.ki.dwFlags |= KEYEVENTF_KEYUP;
+    inputs.push_back(up);
+  }
+  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+Attempt Keys(std::initializer_list<WORD> chord) {
+  const std::vector<WORD> keys(chord);
+  return [keys](Bypass&, Scene&) { SendChord(keys); };
+}
+
+// Posts a message to the lock window, as another program may.
+Attempt Posted(UINT message, WPARAM wParam) {
+  return [message, wParam](Bypass&, Scene& scene) {
+    ASSERT_TRUE(::PostMessageW(scene.app.lock.window, message, wParam, 0));
+  };
+}
+
+// Calls ShowWindow on the lock window from this process.
+Attempt Shown(int command) {
+  return [command](Bypass&, Scene& scene) {
+    ::ShowWindow(scene.app.lock.window, command);
+    scene.note = "right after the call the lock window was " + StateOf(scene.app.lock.window);
+  };
+}
+
+// Enter in each box of the set-password panel, between the characters of
+// the password being set: had Enter confirmed anything, the panel would
+// have gone.
+void EnterInTheSetPasswordBoxes(Bypass&, Scene& scene) {
+  const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(scene.app.process->Id());
+  ASSERT_TRUE(set.has_value()) << "no set-password panel";
+  for (const HWND box : set->boxes) {
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == set->window; }));
+    ASSERT_TRUE(Click(box)) << "cannot click " << Describe(box);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(set->window) == box; }));
+    Type(L"ab");
+    PressChord({VK_RETURN});
+    Type(L"c");
+    ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(box) == 3; }))
+        << "the box holds " << TextLengthOf(box).value_or(-1) << " characters";
+    ASSERT_TRUE(::IsWindowVisible(set->confirm)) << "Enter left the set-password panel";
+  }
+  ASSERT_TRUE(ClickUntil(set->confirm, [&] { return !::IsWindowVisible(set->confirm); }))
+      << "\"确认\" does not take the password";
+}
+
+// Alt+Tab, Alt+Shift+Tab and Alt+Esc with another program's window open to
+// switch to.
+void SwitchingKeys(Bypass&, Scene& scene) {
+  const RECT screen = MonitorRectOf(scene.app.lock.window);
+  const POINT middle = Centre(screen);
+  auto other = std::make_shared<ForegroundWindow>(
+      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, false);
+  scene.keep.push_back(other);
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
+  bool switched = false;
+  for (const auto& chord :
+       {std::vector<WORD>{VK_MENU, VK_TAB}, std::vector<WORD>{VK_MENU, VK_SHIFT, VK_TAB},
+        std::vector<WORD>{VK_MENU, VK_ESCAPE}}) {
+    SendChord(chord);
+    // Only for the note: whether the desktop switched at all.
+    WaitUntil(
+        [&] {
+          switched = switched || ::GetForegroundWindow() == other->Window();
+          return false;
+        },
+        300ms);
+  }
+  scene.note = switched ? "the desktop switched to the other window for a moment"
+                        : "the desktop never switched to the other window: it has no Alt+Tab "
+                          "switching, and the keys reached the lock window";
+}
+
+void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
+  const RECT screen = MonitorRectOf(scene.app.lock.window);
+  const POINT middle = Centre(screen);
+  auto other = std::make_shared<ForegroundWindow>(
+      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, false);
+  scene.keep.push_back(other);
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
+  const bool taken = other->TakeForeground();
+  scene.note = taken ? "the other window was the foreground window right after its call"
+                     : "the system did not let the other program take the foreground";
+}
+
+void ATopmostWindowComesUp(Bypass&, Scene& scene) {
+  const RECT screen = MonitorRectOf(scene.app.lock.window);
+  const POINT middle = Centre(screen);
+  auto other = std::make_shared<TopmostWindow>(
+      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150});
+  ASSERT_NE(other->Window(), nullptr);
+  scene.keep.push_back(other);
+}
+
+void MovedAndShrunk(Bypass&, Scene& scene) {
+  ::SetWindowPos(scene.app.lock.window, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  scene.note = "right after the call the lock window was " + StateOf(scene.app.lock.window);
+}
+
+void PushedBehind(Bypass&, Scene& scene) {
+  ::SetWindowPos(scene.app.lock.window, HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetWindowPos(scene.app.lock.window, HWND_BOTTOM, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  scene.note = "right after the calls the lock window was " + StateOf(scene.app.lock.window);
+}
+
+// The "取消" of the set-password panel closes the lock window; once the
+// password is set, that panel and its button are hidden, and a user cannot
+// reach them. Another program can still aim a click at the button.
+HWND HiddenCancelButton(const Scene& scene) {
+  const HWND cancel = FindChild(scene.app.lock.window, L"Button", kCancelButtonText);
+  return cancel && !::IsWindowVisible(cancel) ? cancel : nullptr;
+}
+
+void ForgedClickOnHiddenCancel(Bypass&, Scene& scene) {
+  const HWND cancel = HiddenCancelButton(scene);
+  ASSERT_NE(cancel, nullptr) << "no hidden \"取消\" button";
+  ASSERT_TRUE(::PostMessageW(::GetParent(cancel), WM_COMMAND,
+                             MAKEWPARAM(::GetDlgCtrlID(cancel), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(cancel)));
+}
+
+void ClickMessageToHiddenCancel(Bypass&, Scene& scene) {
+  const HWND cancel = HiddenCancelButton(scene);
+  ASSERT_NE(cancel, nullptr) << "no hidden \"取消\" button";
+  DWORD_PTR result = 0;
+  ::SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+// Clicks where the taskbar's Start button and buttons are, and double and
+// right clicks on every place of the notification area, where the
+// program's own icon opens its control panel. The lock window covers them
+// all: the clicks reach it, and the panel stays hidden.
+void ClicksOnTheTaskbar(Bypass&, Scene& scene) {
+  const RECT screen = MonitorRectOf(scene.app.lock.window);
+  RECT bar{screen.left, screen.bottom - 30, screen.right, screen.bottom};
+  if (HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr)) bar = WindowRectOf(tray);
+  const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
+  // Stale icons of ended programs may crowd the area; two dozen places will do.
+  const int icons = std::clamp(NotificationIconCount().value_or(1), 1, 24);
+  const LONG y = (bar.top + bar.bottom) / 2;
+  ASSERT_TRUE(ClickAt({bar.left + 10, y})) << "the Start button's place";
+  ASSERT_TRUE(ClickAt({(bar.left + bar.right) / 2, y})) << "the taskbar buttons' place";
+  for (int i = 0; i < icons; ++i) {
+    const POINT icon{bar.right - slot * i - slot / 2, y};
+    ASSERT_TRUE(DoubleClickAt(icon));
+    ASSERT_TRUE(RightClickAt(icon));
+  }
+  const HWND panel = FindTopLevelWindow(scene.app.process->Id(), kPanelCaption);
+  ASSERT_NE(panel, nullptr);
+  Pause(300ms);
+  EXPECT_FALSE(::IsWindowVisible(panel)) << "a click reached the notification icon";
+  scene.note = "taskbar at " + Describe(bar) + ", " + std::to_string(icons) +
+               " notification icon places clicked";
+}
+
+// A second start shows a lock window of its own, which the first gives way
+// to until it is unlocked; keys come a person's pace apart, so that two lock
+// windows taking turns in front would share them out.
+void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
+  RunningProgram second;
+  ASSERT_NO_FATAL_FAILURE(test.StartLocked(second, std::nullopt));
+  test.SetTypingPace(150ms);
+  test.ExpectLockedScreen(second.lock.window);
+  test.ExpectStaysInFront(second.lock.window);
+  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.window; }))
+      << "in the foreground: " << Describe(::GetForegroundWindow());
+  ASSERT_NO_FATAL_FAILURE(test.Unlock(second.lock));
+  ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
+  EXPECT_TRUE(scene.app.process->Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attempts, Bypass,
+    ::testing::Values(
+        BypassCase{"Alt+F4", From::kUnlockPanel, Keys({VK_MENU, VK_F4})},
+        BypassCase{"Esc", From::kUnlockPanel, Keys({VK_ESCAPE})},
+        BypassCase{"Enter in the unlock box", From::kUnlockPanel, Keys({VK_RETURN})},
+        BypassCase{"Enter in both boxes of the set-password panel", From::kSetPasswordPanel,
+                   &EnterInTheSetPasswordBoxes},
+        BypassCase{"Alt+Tab, Alt+Shift+Tab and Alt+Esc", From::kUnlockPanel, &SwitchingKeys},
+        BypassCase{"Ctrl+Esc and the Windows key", From::kUnlockPanel,
+                   [](Bypass& test, Scene& scene) {
+                     Keys({VK_CONTROL, VK_ESCAPE})(test, scene);
+                     Keys({VK_LWIN})(test, scene);
+                   }},
+        BypassCase{"another program takes the foreground with SetForegroundWindow",
+                   From::kUnlockPanel, &AnotherProgramTakesTheForeground},
+        BypassCase{"another program's topmost window comes up", From::kUnlockPanel,
+                   &ATopmostWindowComesUp},
+        BypassCase{"WM_CLOSE from another program", From::kUnlockPanel, Posted(WM_CLOSE, 0)},
+        BypassCase{"WM_SYSCOMMAND SC_CLOSE from another program", From::kUnlockPanel,
+                   Posted(WM_SYSCOMMAND, SC_CLOSE)},
+        BypassCase{"WM_SYSCOMMAND SC_MINIMIZE from another program", From::kUnlockPanel,
+                   Posted(WM_SYSCOMMAND, SC_MINIMIZE)},
+        BypassCase{"WM_SYSCOMMAND SC_RESTORE from another program", From::kUnlockPanel,
+                   Posted(WM_SYSCOMMAND, SC_RESTORE)},
+        BypassCase{"ShowWindow SW_MINIMIZE from another program", From::kUnlockPanel,
+                   Shown(SW_MINIMIZE)},
+        BypassCase{"ShowWindow SW_HIDE from another program", From::kUnlockPanel, Shown(SW_HIDE)},
+        BypassCase{"ShowWindow SW_SHOWNORMAL from another program", From::kUnlockPanel,
+                   Shown(SW_SHOWNORMAL)},
+        BypassCase{"SetWindowPos moves and shrinks it from another program", From::kUnlockPanel,
+                   &MovedAndShrunk},
+        BypassCase{"SetWindowPos HWND_NOTOPMOST and HWND_BOTTOM from another program",
+                   From::kUnlockPanel, &PushedBehind},
+        BypassCase{"a forged WM_COMMAND click on the hidden cancel button", From::kUnlockPanel,
+                   &ForgedClickOnHiddenCancel},
+        BypassCase{"BM_CLICK sent to the hidden cancel button", From::kUnlockPanel,
+                   &ClickMessageToHiddenCancel},
+        BypassCase{"clicks on the taskbar and the notification area", From::kUnlockPanel,
+                   &ClicksOnTheTaskbar},
+        BypassCase{"a second instance started and unlocked", From::kUnlockPanel,
+                   &SecondInstanceUnlocked}),
+    [](const auto& info) { return TestNamePart(info.param.description); });
+
+}  // namespace
+}  // namespace tavirel::e2e

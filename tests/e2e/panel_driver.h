@@ -1,0 +1,96 @@
+// What the control panel's end-to-end tests need besides the shared driver:
+// the notification area's icons and where they are, a window's caption
+// buttons, the message boxes and the input box a program shows, files that
+// another program may hold open, the Startup folder, and shortcuts read back
+// through the shell.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace tavirel::e2e {
+
+// --- The notification area ---
+
+// Where the notification area shows an icon, as far as this shell tells
+// another program: `readable` is false where it tells nothing.
+struct NotificationIconPlaces {
+  bool readable = false;
+  std::vector<RECT> places;  // on the screen; one per icon found
+};
+
+// The icon that `owner` added as `id` with the tip `tip`. Windows tells where
+// an icon is by its owner and id (Shell_NotifyIconGetRect). Wine 8, whose
+// call does nothing, keeps a tooltip per icon of its taskbar with the icon's
+// place and tip but no owner: there every shown icon with this tip counts.
+NotificationIconPlaces FindNotificationIcon(HWND owner, UINT id, std::wstring_view tip);
+
+// --- Windows and their frames ---
+
+// The middle of the part of the window's frame that answers WM_NCHITTEST
+// with `part` (HTMINBUTTON, HTCLOSE, ...) in its caption; nothing when the
+// caption has no such part.
+std::optional<POINT> CaptionPartCentre(HWND window, LRESULT part);
+
+// Looks again and again for `duration` whether the window is visible: true
+// when it was hidden at every look.
+bool StaysHidden(HWND window, std::chrono::milliseconds duration);
+
+// --- Dialog boxes ---
+
+// The visible dialog boxes (class "#32770") of the process with this caption.
+std::vector<HWND> DialogBoxes(DWORD processId, std::wstring_view caption);
+// The text of a message box: that of its static text control that has some.
+std::string MessageBoxText(HWND box);
+
+// --- Files ---
+
+// Writes exactly `bytes`, replacing the file, and tries again while another
+// program has it open without sharing it.
+bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes);
+bool SetReadOnly(const std::wstring& path, bool readOnly);
+
+// The Startup folder of "开机启动", for one test. The folders of its path
+// that are missing are made by Create and removed again when the object goes,
+// deepest first and only if they are empty then; before that the shortcut
+// "Tavirel.lnk" goes if it was not there when the object was made. On a real
+// Windows the folder may be the user's own: nothing that was there before is
+// touched.
+class StartupFolder {
+ public:
+  static constexpr std::wstring_view kPath =
+      L"C:\\Documents and Settings\\Administrator\\「开始」菜单\\程序\\启动";
+  static constexpr std::wstring_view kShortcutName = L"Tavirel.lnk";
+
+  StartupFolder();
+  ~StartupFolder();
+  StartupFolder(const StartupFolder&) = delete;
+  StartupFolder& operator=(const StartupFolder&) = delete;
+
+  static bool Exists();
+  static std::wstring Shortcut();
+  // Makes the folder if it is missing; false when it cannot be made.
+  bool Create();
+  // Removes what the test left, as the destructor does; false when a folder
+  // made here stays.
+  bool Remove();
+  // Whether the shortcut was there when the object was made.
+  bool HadShortcut() const { return hadShortcut_; }
+
+ private:
+  std::vector<std::wstring> made_;  // the folders made here, outermost first
+  bool hadShortcut_ = false;
+};
+
+// The target path of a shortcut (.lnk) as the shell reads it
+// (IShellLinkW::GetPath through IPersistFile::Load); nothing when it cannot be read.
+std::optional<std::wstring> ShortcutTarget(const std::wstring& link);
+
+}  // namespace tavirel::e2e

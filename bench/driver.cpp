@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/resource_use.h"
+
 namespace {
 
 // --- Options and output ---
@@ -200,21 +202,6 @@ std::vector<HWND> TopLevelWindows(DWORD processId) {
   return windows.found;
 }
 
-BOOL CALLBACK CountChild(HWND, LPARAM param) {
-  ++*reinterpret_cast<int*>(param);
-  return TRUE;
-}
-
-// Top-level windows of the process and all their descendants.
-int WindowCount(DWORD processId) {
-  int count = 0;
-  for (HWND window : TopLevelWindows(processId)) {
-    ++count;
-    ::EnumChildWindows(window, &CountChild, reinterpret_cast<LPARAM>(&count));
-  }
-  return count;
-}
-
 // The visible, topmost window of the process that covers the whole screen and
 // lies under the probes; null when there is none (yet).
 HWND LockWindow(DWORD processId, const std::vector<Probe>& probes) {
@@ -362,9 +349,9 @@ struct StartFigures {
   double ms = 0;  // from CreateProcess to visible, topmost and painted
   double peakWorkingSet = 0;
   double privateBytes = 0;
-  double gdiObjects = -1;  // -1: GetGuiResources does not tell (Wine)
-  double userObjects = -1;
-  double windows = 0;
+  double gdiObjects = 0;
+  double userObjects = 0;
+  std::string resourceSources;  // where the GDI and USER counts come from
 };
 
 StartFigures MeasureStart(const std::wstring& exe, const std::wstring& folder,
@@ -387,22 +374,20 @@ StartFigures MeasureStart(const std::wstring& exe, const std::wstring& folder,
   figures.ms = shownAt - running.startedAt;
   // Start-up is over by now (Tavirel's monitor and icon come after the lock window).
   ::Sleep(1500);
-  PROCESS_MEMORY_COUNTERS_EX memory{};
+  PROCESS_MEMORY_COUNTERS memory{};
   memory.cb = sizeof memory;
-  if (::GetProcessMemoryInfo(running.info.hProcess,
-                             reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory)) {
-    figures.peakWorkingSet = static_cast<double>(memory.PeakWorkingSetSize);
-    // The commit charge; Windows gives it as both PagefileUsage and
-    // PrivateUsage, Wine only as the former.
-    figures.privateBytes = static_cast<double>(std::max(memory.PrivateUsage, memory.PagefileUsage));
+  if (!::GetProcessMemoryInfo(running.info.hProcess, &memory, sizeof memory)) {
+    Fail("no memory figures of the program");
   }
-  ::SetLastError(ERROR_SUCCESS);
-  const DWORD gdi = ::GetGuiResources(running.info.hProcess, GR_GDIOBJECTS);
-  if (::GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) {
-    figures.gdiObjects = gdi;
-    figures.userObjects = ::GetGuiResources(running.info.hProcess, GR_USEROBJECTS);
-  }
-  figures.windows = WindowCount(id);
+  figures.peakWorkingSet = static_cast<double>(memory.PeakWorkingSetSize);
+  // The private bytes and the GDI and USER objects, counted as the soak
+  // counts them (GetGuiResources where the system has it).
+  const std::optional<tavirel::e2e::ResourceUse> use = tavirel::e2e::MeasureResourceUse(id);
+  if (!use) Fail("no resource figures of the program");
+  figures.privateBytes = static_cast<double>(use->privateBytes);
+  figures.gdiObjects = use->gdiObjects;
+  figures.userObjects = use->userObjects;
+  figures.resourceSources = tavirel::e2e::Sources(*use);
   End(running, probes);
   return figures;
 }
@@ -520,7 +505,7 @@ std::string Mib(double bytes) {
 }
 
 std::string Count(double value) {
-  return value < 0 ? "n/a" : Format("%.0f", value);
+  return Format("%.0f", value);
 }
 
 bool CopyInto(const std::wstring& exe, const std::wstring& folder, const wchar_t* name) {
@@ -665,6 +650,7 @@ int main(int argc, char** argv) {
     });
   };
 
+  std::printf("Counted: %s.\n\n", tavirelStarts.front().resourceSources.c_str());
   std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
   const double tStart = startMedian(tavirelStarts, &StartFigures::ms);
   const double bStart = startMedian(lockStarts, &StartFigures::ms);
@@ -686,15 +672,12 @@ int main(int argc, char** argv) {
   const double bPrivate = startMedian(lockStarts, &StartFigures::privateBytes);
   std::printf("| Private bytes (commit charge) | %s | %s (a) | +%s |\n", Mib(tPrivate).c_str(),
               Mib(bPrivate).c_str(), Mib(tPrivate - bPrivate).c_str());
-  std::printf("| GDI objects (GetGuiResources) | %s | %s (a) | |\n",
+  std::printf("| GDI objects | %s | %s (a) | |\n",
               Count(startMedian(tavirelStarts, &StartFigures::gdiObjects)).c_str(),
               Count(startMedian(lockStarts, &StartFigures::gdiObjects)).c_str());
-  std::printf("| USER objects (GetGuiResources) | %s | %s (a) | |\n",
+  std::printf("| USER objects | %s | %s (a) | |\n",
               Count(startMedian(tavirelStarts, &StartFigures::userObjects)).c_str(),
               Count(startMedian(lockStarts, &StartFigures::userObjects)).c_str());
-  std::printf("| Windows (top-level and child) | %s | %s (a) | |\n",
-              Count(startMedian(tavirelStarts, &StartFigures::windows)).c_str(),
-              Count(startMedian(lockStarts, &StartFigures::windows)).c_str());
 
   WIN32_FILE_ATTRIBUTE_DATA exe{};
   if (::GetFileAttributesExW(options.tavirel.c_str(), GetFileExInfoStandard, &exe)) {

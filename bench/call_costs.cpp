@@ -147,6 +147,22 @@ int main(int argc, char** argv) {
     ::CloseHandle(f);
   });
   ::DeleteFileW(L"call-costs.ini");
+  // A timer message to the lock window, from the queue to its window
+  // procedure, as a plain message loop and as Tavirel's loop hands it on.
+  Measure("a timer message: posted, got, dispatched", kMany, [&](int) {
+    ::PostMessageW(lock, WM_TIMER, 1, 0);
+    MSG message;
+    ::GetMessageW(&message, nullptr, 0, 0);
+    ::DispatchMessageW(&message);
+  });
+  Measure("a timer message: posted, got, through the dialog manager", kMany, [&](int) {
+    ::PostMessageW(lock, WM_TIMER, 1, 0);
+    MSG message;
+    ::GetMessageW(&message, nullptr, 0, 0);
+    if (!::IsDialogMessageW(::GetAncestor(message.hwnd, GA_ROOT), &message)) {
+      ::DispatchMessageW(&message);
+    }
+  });
   Measure("PeekMessageW on an empty queue", kMany, [](int) {
     MSG message;
     ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);

@@ -63,8 +63,11 @@ int Win32Host::RunMessageLoop() {
     if (got == -1) return 1;
     // The dialog manager gives the forms Tab navigation. Enter and Esc come
     // back as IDOK and IDCANCEL, which match no control and confirm nothing;
-    // Enter on a focused button clicks it, as Space does.
-    HWND root = message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // Enter on a focused button clicks it, as Space does. It acts on keyboard
+    // messages only, so the others (about 160 timer messages a second while
+    // locked) go straight to their window.
+    const bool keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
+    HWND root = keyboard && message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (!(root && IsFormWindow(root) && ::IsDialogMessageW(root, &message))) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);

@@ -513,11 +513,16 @@ void NativeForm::KeepOnTop() {
     }
     if (command != 0) ::ShowWindow(hwnd_, command);
     if (!hwnd_ || muted_) return;  // its resize handler may have unloaded it
-    // Already the first window of the screen and the active one: the call
-    // below would change nothing. Asking costs one call to the window
-    // server; SetWindowPos costs several and two messages, 43 times a second.
-    if (command == 0 && foreground == hwnd_ && ::GetTopWindow(nullptr) == hwnd_) return;
+    // Already the first window of the screen and the active one, and not
+    // moved or sized since the last look: the call below would change
+    // nothing. Asking costs one call to the window server; SetWindowPos
+    // costs several and two messages, 43 times a second.
+    if (command == 0 && !placementChanged_ && foreground == hwnd_ &&
+        ::GetTopWindow(nullptr) == hwnd_) {
+      return;
+    }
   }
+  placementChanged_ = false;  // what follows may move it, which sets it again
   // Another program can move or size a maximized window without restoring
   // it (SetWindowPos); one without a frame goes back over its whole monitor.
   UINT placement = SWP_NOSIZE | SWP_NOMOVE;
@@ -825,7 +830,11 @@ LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPAR
         runtime_.TimerTicked(*native->control);
       }
       return 0;
+    case WM_MOVE:
+      placementChanged_ = true;
+      return 0;
     case WM_SIZE:
+      placementChanged_ = true;
       // Sizes count from the first show on, as the runtime expects them.
       if (shownOnce_) {
         WindowState state = WindowState::Normal;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/driver.h"
 #include "tests/e2e/resource_use.h"
 
 namespace {
@@ -183,24 +184,7 @@ bool ScreenShowsNoPicture(const std::vector<Probe>& probes) {
 
 // --- Processes and windows ---
 
-struct Windows {
-  DWORD processId = 0;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
-  auto* windows = reinterpret_cast<Windows*>(param);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner == windows->processId) windows->found.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> TopLevelWindows(DWORD processId) {
-  Windows windows{processId, {}};
-  ::EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows.found;
-}
+using tavirel::e2e::TopLevelWindows;
 
 // The visible, topmost window of the process that covers the whole screen and
 // lies under the probes; null when there is none (yet).

@@ -14,22 +14,6 @@ bool RunningUnderWine() {
 
 // --- A window of another program ---
 
-ForegroundWindow::ForegroundWindow(const RECT& area, bool takeForeground)
-    : area_(area), takeForeground_(takeForeground) {
-  ready_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  thread_ = ::CreateThread(nullptr, 0, &ForegroundWindow::Run, this, 0, &threadId_);
-  if (thread_) ::WaitForSingleObject(ready_, 10000);
-}
-
-ForegroundWindow::~ForegroundWindow() {
-  if (thread_) {
-    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-    ::WaitForSingleObject(thread_, 10000);
-    ::CloseHandle(thread_);
-  }
-  if (ready_) ::CloseHandle(ready_);
-}
-
 namespace {
 
 // Sent to the window: its thread takes the foreground and says whether it has it.
@@ -39,8 +23,8 @@ constexpr UINT kTakeForeground = WM_APP + 7;
 
 bool ForegroundWindow::TakeForeground() const {
   DWORD_PTR taken = 0;
-  return window_ &&
-         ::SendMessageTimeoutW(window_, kTakeForeground, 0, 0, SMTO_ABORTIFHUNG, 5000, &taken) &&
+  return Window() &&
+         ::SendMessageTimeoutW(Window(), kTakeForeground, 0, 0, SMTO_ABORTIFHUNG, 5000, &taken) &&
          taken != 0;
 }
 
@@ -52,31 +36,22 @@ LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM 
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-DWORD WINAPI ForegroundWindow::Run(void* param) {
-  auto* self = static_cast<ForegroundWindow*>(param);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &ForegroundWindow::WindowProc;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-  windowClass.lpszClassName = L"TavirelE2eForeground";
-  ::RegisterClassExW(&windowClass);  // fails harmlessly when registered before
-  const RECT& r = self->area_;
-  HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Another program",
-                                  WS_OVERLAPPEDWINDOW | WS_VISIBLE, r.left, r.top, Width(r),
-                                  Height(r), nullptr, nullptr, windowClass.hInstance, nullptr);
-  self->window_ = window;
-  MSG message;
-  ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
-  if (window && self->takeForeground_) ::SetForegroundWindow(window);
-  ::SetEvent(self->ready_);
-  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-  if (window) ::DestroyWindow(window);
-  return 0;
-}
+ForegroundWindow::ForegroundWindow(const RECT& area, bool takeForeground)
+    : ThreadWindow([area, takeForeground]() -> HWND {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &ForegroundWindow::WindowProc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        windowClass.lpszClassName = L"TavirelE2eForeground";
+        ::RegisterClassExW(&windowClass);  // fails harmlessly when registered before
+        HWND window =
+            ::CreateWindowExW(0, windowClass.lpszClassName, L"Another program",
+                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, area.left, area.top, Width(area),
+                              Height(area), nullptr, nullptr, windowClass.hInstance, nullptr);
+        if (window && takeForeground) ::SetForegroundWindow(window);
+        return window;
+      }) {}
 
 // --- Mouse buttons ---
 

@@ -20,27 +20,16 @@ bool RunningUnderWine();
 // program's window, with a thread of its own that keeps it answering. It is
 // shown at once and, if `takeForeground`, made the foreground window as a
 // program does with SetForegroundWindow. Gone with the object.
-class ForegroundWindow {
+class ForegroundWindow : public ThreadWindow {
  public:
   ForegroundWindow(const RECT& area, bool takeForeground);
-  ~ForegroundWindow();
-  ForegroundWindow(const ForegroundWindow&) = delete;
-  ForegroundWindow& operator=(const ForegroundWindow&) = delete;
 
-  HWND Window() const { return window_; }
   // Has the window's own thread call SetForegroundWindow on it, as a program
   // does; true when the window was the foreground window right after.
   bool TakeForeground() const;
 
  private:
-  static DWORD WINAPI Run(void* self);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  HWND window_ = nullptr;
-  DWORD threadId_ = 0;
-  HANDLE thread_ = nullptr;
-  HANDLE ready_ = nullptr;
-  RECT area_;
-  bool takeForeground_;
 };
 
 // Clicks the right mouse button at `point` (screen coordinates).

@@ -412,13 +412,13 @@ HWND FocusOfThreadOf(HWND window) {
   return info.hwndFocus;
 }
 
-TopmostWindow::TopmostWindow(const RECT& area) : area_(area) {
+ThreadWindow::ThreadWindow(std::function<HWND()> make) : make_(std::move(make)) {
   ready_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  thread_ = ::CreateThread(nullptr, 0, &TopmostWindow::Run, this, 0, &threadId_);
+  thread_ = ::CreateThread(nullptr, 0, &ThreadWindow::Run, this, 0, &threadId_);
   if (thread_) ::WaitForSingleObject(ready_, 10000);
 }
 
-TopmostWindow::~TopmostWindow() {
+ThreadWindow::~ThreadWindow() {
   if (thread_) {
     ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
     ::WaitForSingleObject(thread_, 10000);
@@ -427,23 +427,9 @@ TopmostWindow::~TopmostWindow() {
   if (ready_) ::CloseHandle(ready_);
 }
 
-DWORD WINAPI TopmostWindow::Run(void* param) {
-  auto* self = static_cast<TopmostWindow*>(param);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &::DefWindowProcW;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
-  windowClass.lpszClassName = L"TavirelE2eTopmost";
-  ::RegisterClassExW(&windowClass);  // fails harmlessly when registered before
-  const RECT& r = self->area_;
-  HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
-                                  windowClass.lpszClassName, L"", WS_POPUP, r.left, r.top, Width(r),
-                                  Height(r), nullptr, nullptr, windowClass.hInstance, nullptr);
-  if (window) {
-    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  }
+DWORD WINAPI ThreadWindow::Run(void* param) {
+  auto* self = static_cast<ThreadWindow*>(param);
+  HWND window = self->make_();
   self->window_ = window;
   MSG message;
   ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
@@ -455,6 +441,26 @@ DWORD WINAPI TopmostWindow::Run(void* param) {
   if (window) ::DestroyWindow(window);
   return 0;
 }
+
+TopmostWindow::TopmostWindow(const RECT& area)
+    : ThreadWindow([area]() -> HWND {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+        windowClass.lpszClassName = L"TavirelE2eTopmost";
+        ::RegisterClassExW(&windowClass);  // fails harmlessly when registered before
+        HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                        windowClass.lpszClassName, L"", WS_POPUP, area.left,
+                                        area.top, Width(area), Height(area), nullptr, nullptr,
+                                        windowClass.hInstance, nullptr);
+        if (window) {
+          ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        }
+        return window;
+      }) {}
 
 // --- Input ---
 

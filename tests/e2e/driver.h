@@ -140,25 +140,33 @@ HWND RootWindowAt(POINT point);
 // The window of the thread that has the keyboard focus, and the active window.
 HWND FocusOfThreadOf(HWND window);
 
-// A topmost window of this process over `area`, as another program might put
-// up, with a thread of its own that keeps it answering. It does not take the
-// focus. Gone with the object.
-class TopmostWindow {
+// A window of this process made and served by a thread of its own, as
+// another program's window would be: `make` runs on that thread and returns
+// the window (null when it could not be made), and the thread keeps it
+// answering until the object goes, and the window with it.
+class ThreadWindow {
  public:
-  explicit TopmostWindow(const RECT& area);
-  ~TopmostWindow();
-  TopmostWindow(const TopmostWindow&) = delete;
-  TopmostWindow& operator=(const TopmostWindow&) = delete;
+  explicit ThreadWindow(std::function<HWND()> make);
+  ~ThreadWindow();
+  ThreadWindow(const ThreadWindow&) = delete;
+  ThreadWindow& operator=(const ThreadWindow&) = delete;
 
   HWND Window() const { return window_; }
 
  private:
+  static DWORD WINAPI Run(void* self);
+  std::function<HWND()> make_;
   HWND window_ = nullptr;
   DWORD threadId_ = 0;
   HANDLE thread_ = nullptr;
-  RECT area_;
   HANDLE ready_ = nullptr;
-  static DWORD WINAPI Run(void* self);
+};
+
+// A topmost window over `area`, as another program might put up. It does not
+// take the focus.
+class TopmostWindow : public ThreadWindow {
+ public:
+  explicit TopmostWindow(const RECT& area);
 };
 
 // --- Input, as a user gives it ---

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/attacks.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/resource_use.h"
 
@@ -47,21 +48,10 @@ struct Options {
   std::vector<std::pair<unsigned long, std::string>> watched;  // Linux pid, name
 };
 
-std::wstring Widen(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           wide.data(), static_cast<int>(wide.size()));
-  wide.resize(static_cast<std::size_t>(std::max(length, 0)));
-  return wide;
-}
-
-// A Unix path (from the script) names the same file through Wine's drive Z:.
-std::wstring WindowsPath(const std::string& path) {
-  std::wstring wide = Widen(path);
-  if (!wide.empty() && wide.front() == L'/') wide.insert(0, L"Z:");
-  std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  return wide;
-}
+using tavirel::e2e::RunningUnderWine;
+using tavirel::e2e::TopLevelWindows;
+using tavirel::e2e::Widen;
+using tavirel::e2e::WindowsPath;
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -98,11 +88,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-bool UnderWine() {
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
 }
 
 // --- The picture the lock windows show, and where to look for it ---
@@ -183,8 +168,6 @@ bool ScreenShowsNoPicture(const std::vector<Probe>& probes) {
 }
 
 // --- Processes and windows ---
-
-using tavirel::e2e::TopLevelWindows;
 
 // The visible, topmost window of the process that covers the whole screen and
 // lies under the probes; null when there is none (yet).
@@ -446,7 +429,7 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
   ::Sleep(2000);  // start-up and unlocking are not part of the window
 
   ProcessClock clock{running.info.hProcess, std::nullopt};
-  if (running.info.hProcess && UnderWine()) {
+  if (running.info.hProcess && RunningUnderWine()) {
     clock.linuxPid = LinuxPidOf(exe);
     if (!clock.linuxPid) Fail("cannot find the program's Linux process");
   }

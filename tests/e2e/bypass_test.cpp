@@ -193,13 +193,17 @@ void EnterInTheSetPasswordBoxes(Bypass&, Scene& scene) {
       << "\"确认\" does not take the password";
 }
 
+// Where another program's window goes: 400 x 300 pixels in the middle of the
+// lock window's monitor.
+RECT MiddleOfTheScreen(const Scene& scene) {
+  const POINT middle = Centre(MonitorRectOf(scene.app.lock.window));
+  return RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150};
+}
+
 // Alt+Tab, Alt+Shift+Tab and Alt+Esc with another program's window open to
 // switch to.
 void SwitchingKeys(Bypass&, Scene& scene) {
-  const RECT screen = MonitorRectOf(scene.app.lock.window);
-  const POINT middle = Centre(screen);
-  auto other = std::make_shared<ForegroundWindow>(
-      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, false);
+  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
   scene.keep.push_back(other);
   ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
   bool switched = false;
@@ -221,10 +225,7 @@ void SwitchingKeys(Bypass&, Scene& scene) {
 }
 
 void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
-  const RECT screen = MonitorRectOf(scene.app.lock.window);
-  const POINT middle = Centre(screen);
-  auto other = std::make_shared<ForegroundWindow>(
-      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, false);
+  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
   scene.keep.push_back(other);
   ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
   const bool taken = other->TakeForeground();
@@ -233,10 +234,7 @@ void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
 }
 
 void ATopmostWindowComesUp(Bypass&, Scene& scene) {
-  const RECT screen = MonitorRectOf(scene.app.lock.window);
-  const POINT middle = Centre(screen);
-  auto other = std::make_shared<TopmostWindow>(
-      RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150});
+  auto other = std::make_shared<TopmostWindow>(MiddleOfTheScreen(scene));
   ASSERT_NE(other->Window(), nullptr);
   scene.keep.push_back(other);
 }

@@ -2,6 +2,7 @@
 // and its idle monitor hidden.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/program_view.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -14,8 +15,16 @@ TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
   Process* app = Start();
   ASSERT_NE(app, nullptr);
 
-  // The monitor window is shown for a moment at start-up and hides itself;
-  // in the end exactly one window of the process is visible.
+  // The monitor window is shown for a moment at start-up, after the lock
+  // window, and hides itself on its first tick. The panel's password display
+  // is first filled a second after start-up has finished, so once it shows
+  // the password the monitor has come and gone; from then on exactly one
+  // window of the process is visible.
+  std::optional<ControlPanel> panel;
+  ASSERT_TRUE(WaitUntil([&] {
+    panel = FindControlPanel(app->Id());
+    return panel && !TextOf(panel->display).empty();
+  })) << "the panel never showed the password";
   std::vector<HWND> visible;
   const bool settled = WaitUntil([&] {
     visible = VisibleTopLevelWindows(app->Id());

@@ -1,5 +1,8 @@
 #include "tests/e2e/screen.h"
 
+#include <wincodec.h>
+#include <wrl/client.h>
+
 #include <cstdio>
 
 namespace tavirel::e2e {
@@ -45,6 +48,71 @@ ScreenImage ScreenImage::CaptureScreen() {
   const RECT all{left, top, left + ::GetSystemMetrics(SM_CXVIRTUALSCREEN),
                  top + ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
   return Capture(all);
+}
+
+ScreenImage ScreenImage::FromProgramResource(const std::wstring& program, int id) {
+  ScreenImage image;
+  HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return image;
+  HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /*RCDATA*/);
+  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+  void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+  const DWORD size = found ? ::SizeofResource(module, found) : 0;
+
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    Microsoft::WRL::ComPtr<IWICImagingFactory> factory;
+    Microsoft::WRL::ComPtr<IWICStream> stream;
+    Microsoft::WRL::ComPtr<IWICBitmapDecoder> decoder;
+    Microsoft::WRL::ComPtr<IWICBitmapFrameDecode> frame;
+    Microsoft::WRL::ComPtr<IWICFormatConverter> converter;
+    UINT width = 0;
+    UINT height = 0;
+    if (bytes && size > 0 &&
+        SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_PPV_ARGS(&factory))) &&
+        SUCCEEDED(factory->CreateStream(&stream)) &&
+        SUCCEEDED(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size)) &&
+        SUCCEEDED(factory->CreateDecoderFromStream(stream.Get(), nullptr,
+                                                   WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+        SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
+                                        WICBitmapDitherTypeNone, nullptr, 0,
+                                        WICBitmapPaletteTypeCustom))) {
+      image.width_ = static_cast<int>(width);
+      image.height_ = static_cast<int>(height);
+      image.pixels_.resize(image.Stride() * height);
+      if (FAILED(converter->CopyPixels(nullptr, static_cast<UINT>(image.Stride()),
+                                       static_cast<UINT>(image.pixels_.size()),
+                                       image.pixels_.data()))) {
+        image = ScreenImage();
+      }
+    }
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  ::FreeLibrary(module);
+  return image;
+}
+
+COLORREF ScreenImage::MeanColour(const RECT& area) const {
+  if (area.left < 0 || area.top < 0 || area.right > width_ || area.bottom > height_ ||
+      area.left >= area.right || area.top >= area.bottom) {
+    return CLR_INVALID;
+  }
+  std::uint64_t sums[3] = {};
+  for (int y = area.top; y < area.bottom; ++y) {
+    const std::uint8_t* pixel = pixels_.data() + Stride() * static_cast<std::size_t>(y) +
+                                static_cast<std::size_t>(area.left) * 3;
+    for (int x = area.left; x < area.right; ++x, pixel += 3) {
+      for (int channel = 0; channel < 3; ++channel) sums[channel] += pixel[channel];
+    }
+  }
+  const std::uint64_t count = static_cast<std::uint64_t>(area.right - area.left) *
+                              static_cast<std::uint64_t>(area.bottom - area.top);
+  const auto mean = [&](int channel) { return static_cast<BYTE>(sums[channel] / count); };
+  return RGB(mean(2), mean(1), mean(0));
 }
 
 COLORREF ScreenImage::At(int x, int y) const {

@@ -18,12 +18,19 @@ class ScreenImage {
   static ScreenImage Capture(const RECT& area);
   // The whole virtual screen.
   static ScreenImage CaptureScreen();
+  // A picture resource (RCDATA, any format WIC reads) of a program file,
+  // decoded at its own size: what the program should be showing. Empty when
+  // it cannot be read.
+  static ScreenImage FromProgramResource(const std::wstring& program, int id);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const { return pixels_.empty(); }
   // The colour at (x, y) relative to the captured area, as a COLORREF.
   COLORREF At(int x, int y) const;
+  // The mean colour of the pixels in `area`, relative to the captured area;
+  // CLR_INVALID when the area is not wholly inside.
+  COLORREF MeanColour(const RECT& area) const;
   bool operator==(const ScreenImage& other) const = default;
 
   // Writes the picture as a bottom-up 24-bit BMP file.

@@ -26,6 +26,9 @@ int Run(HINSTANCE instance, bool prevInstance) {
   if (!host.Ready()) return 1;
   Program program(host, host);
   host.Attach(program.runtime);
+  // The lock window shows first thing: its picture is made ready on another
+  // thread while the control panel and the lock window's controls are made.
+  host.PreparePictures(program.form2);
   program.Start();
   const int exitCode = host.RunMessageLoop();
   // The forms go before the host; their windows must not report to them meanwhile.

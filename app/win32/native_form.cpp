@@ -445,11 +445,18 @@ HBITMAP NativeForm::ScaledPicture(NativeControl& image, int width, int height) {
   auto decoded = decoded_.find(id);
   if (decoded == decoded_.end()) {
     // Remembered even when decoding fails, so that a bad picture is tried once.
-    decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
+    std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
+    if (!prepared) {
+      decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
+    } else {
+      decoded = decoded_.emplace(id, std::move(prepared->decoded)).first;
+      if (prepared->width == width && prepared->height == height) {
+        scaled.bitmap = std::move(prepared->scaled);
+        return scaled.bitmap.get();
+      }
+    }
   }
-  if (decoded->second) {
-    scaled.bitmap = desktop_.pictures->Scale(decoded->second.Get(), width, height);
-  }
+  if (decoded->second) scaled.bitmap = desktop_.pictures->Scale(decoded->second, width, height);
   return scaled.bitmap.get();
 }
 

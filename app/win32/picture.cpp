@@ -1,10 +1,161 @@
 #include "app/win32/picture.h"
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 namespace tavirel::win32 {
 
 using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr UINT kBytesPerPixel = 4;
+
+// The bytes of `width` x `height` pixels, when they fit the 32-bit sizes WIC takes.
+std::optional<UINT> PixelBytes(UINT width, UINT height) {
+  const std::uint64_t total = std::uint64_t{width} * height * kBytesPerPixel;
+  if (total == 0 || total > UINT32_MAX) return std::nullopt;
+  return static_cast<UINT>(total);
+}
+
+// Decoded pixels seen by WIC without copying them: the source a scaler reads.
+// The pixels must outlive it.
+class PixelSource final : public IWICBitmapSource {
+ public:
+  explicit PixelSource(const DecodedPicture& picture) : picture_(picture) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(IWICBitmapSource)) {
+      *object = static_cast<IWICBitmapSource*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override {
+    if (!width || !height) return E_INVALIDARG;
+    *width = picture_.width;
+    *height = picture_.height;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override {
+    if (!format) return E_INVALIDARG;
+    *format = GUID_WICPixelFormat32bppBGR;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetResolution(double* dpiX, double* dpiY) override {
+    if (!dpiX || !dpiY) return E_INVALIDARG;
+    *dpiX = *dpiY = 96.0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CopyPalette(IWICPalette*) override {
+    return WINCODEC_ERR_PALETTEUNAVAILABLE;
+  }
+  // Copies the rows of `rect` (the whole picture when null), `stride` bytes apart.
+  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT size,
+                                       BYTE* buffer) override {
+    const WICRect whole{0, 0, static_cast<INT>(picture_.width), static_cast<INT>(picture_.height)};
+    const WICRect& r = rect ? *rect : whole;
+    if (!buffer || r.X < 0 || r.Y < 0 || r.Width < 0 || r.Height < 0 ||
+        static_cast<UINT>(r.X) + static_cast<UINT>(r.Width) > picture_.width ||
+        static_cast<UINT>(r.Y) + static_cast<UINT>(r.Height) > picture_.height) {
+      return E_INVALIDARG;
+    }
+    if (r.Width == 0 || r.Height == 0) return S_OK;
+    const UINT rowBytes = static_cast<UINT>(r.Width) * kBytesPerPixel;
+    if (stride < rowBytes ||
+        std::uint64_t{stride} * static_cast<UINT>(r.Height - 1) + rowBytes > size) {
+      return E_INVALIDARG;
+    }
+    const std::size_t sourceStride = std::size_t{picture_.width} * kBytesPerPixel;
+    const BYTE* from = picture_.pixels.get() + static_cast<std::size_t>(r.Y) * sourceStride +
+                       static_cast<std::size_t>(r.X) * kBytesPerPixel;
+    for (INT row = 0; row < r.Height; ++row) {
+      std::memcpy(buffer + static_cast<std::size_t>(row) * stride,
+                  from + static_cast<std::size_t>(row) * sourceStride, rowBytes);
+    }
+    return S_OK;
+  }
+
+ private:
+  ~PixelSource() = default;
+
+  const DecodedPicture& picture_;
+  ULONG references_ = 1;
+};
+
+}  // namespace
+
+// One picture decoded and scaled on a thread of its own, with COM for that
+// thread and a WIC factory of its own. Its result is plain memory and a GDI
+// bitmap, which the thread that takes it may use.
+class PictureCodec::Preparation {
+ public:
+  // Nothing when the thread cannot be started.
+  static std::unique_ptr<Preparation> Start(HINSTANCE module, int id, int width, int height) {
+    std::unique_ptr<Preparation> preparation(new (std::nothrow) Preparation);
+    if (!preparation) return nullptr;
+    preparation->module_ = module;
+    preparation->id_ = id;
+    preparation->result_.width = width;
+    preparation->result_.height = height;
+    // Decoding needs little stack; a smaller one than the program's default
+    // megabyte keeps the thread's memory small while it lives.
+    constexpr SIZE_T kStackBytes = 256 * 1024;
+    preparation->thread_.reset(::CreateThread(nullptr, kStackBytes, &Preparation::Run,
+                                              preparation.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                              nullptr));
+    if (!preparation->thread_) return nullptr;
+    return preparation;
+  }
+
+  ~Preparation() { Wait(); }
+  Preparation(const Preparation&) = delete;
+  Preparation& operator=(const Preparation&) = delete;
+
+  PreparedPicture Take() {
+    Wait();
+    return std::move(result_);
+  }
+
+ private:
+  Preparation() = default;
+
+  void Wait() {
+    if (thread_) ::WaitForSingleObject(thread_.get(), INFINITE);
+  }
+
+  static DWORD WINAPI Run(void* parameter) {
+    auto& self = *static_cast<Preparation*>(parameter);
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(com)) {
+      PictureCodec codec;
+      PreparedPicture& result = self.result_;
+      result.decoded = codec.Decode(self.module_, self.id_);
+      if (result.decoded) result.scaled = codec.Scale(result.decoded, result.width, result.height);
+    }
+    if (SUCCEEDED(com)) ::CoUninitialize();
+    return 0;
+  }
+
+  HINSTANCE module_ = nullptr;
+  int id_ = 0;
+  PreparedPicture result_;
+  UniqueKernelObject thread_;
+};
+
+PictureCodec::PictureCodec() = default;
+PictureCodec::~PictureCodec() = default;
 
 IWICImagingFactory* PictureCodec::Factory() {
   if (!factory_) {
@@ -14,43 +165,55 @@ IWICImagingFactory* PictureCodec::Factory() {
   return factory_.Get();
 }
 
-ComPtr<IWICBitmapSource> PictureCodec::Decode(HINSTANCE module, int id) {
+DecodedPicture PictureCodec::Decode(HINSTANCE module, int id) {
   IWICImagingFactory* factory = Factory();
-  if (!factory) return nullptr;
+  if (!factory) return {};
   // Resources stay mapped for the life of the module: no unlocking or freeing.
   HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /*RCDATA*/);
-  if (!found) return nullptr;
+  if (!found) return {};
   HGLOBAL loaded = ::LoadResource(module, found);
   const DWORD size = ::SizeofResource(module, found);
   void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-  if (!bytes || size == 0) return nullptr;
+  if (!bytes || size == 0) return {};
 
   ComPtr<IWICStream> stream;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
   ComPtr<IWICFormatConverter> converter;
-  ComPtr<IWICBitmap> decoded;
+  DecodedPicture picture;
   if (FAILED(factory->CreateStream(&stream)) ||
       FAILED(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size)) ||
       FAILED(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                               &decoder)) ||
-      FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
+      FAILED(decoder->GetFrame(0, &frame)) ||
+      FAILED(frame->GetSize(&picture.width, &picture.height)) ||
+      FAILED(factory->CreateFormatConverter(&converter)) ||
       FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR,
                                    WICBitmapDitherTypeNone, nullptr, 0,
-                                   WICBitmapPaletteTypeCustom)) ||
-      // CacheOnLoad decodes the whole picture now, once; later scaling reads memory.
-      FAILED(factory->CreateBitmapFromSource(converter.Get(), WICBitmapCacheOnLoad, &decoded))) {
-    return nullptr;
+                                   WICBitmapPaletteTypeCustom))) {
+    return {};
   }
-  return decoded;
+  const std::optional<UINT> total = PixelBytes(picture.width, picture.height);
+  if (!total) return {};
+  picture.pixels.reset(new (std::nothrow) BYTE[*total]);
+  if (!picture.pixels || FAILED(converter->CopyPixels(nullptr, picture.width * kBytesPerPixel,
+                                                      *total, picture.pixels.get()))) {
+    return {};
+  }
+  return picture;
 }
 
-UniqueBitmap PictureCodec::Scale(IWICBitmapSource* picture, int width, int height) {
+UniqueBitmap PictureCodec::Scale(const DecodedPicture& picture, int width, int height) {
   IWICImagingFactory* factory = Factory();
   if (!factory || !picture || width <= 0 || height <= 0) return {};
+  const std::optional<UINT> totalBytes =
+      PixelBytes(static_cast<UINT>(width), static_cast<UINT>(height));
+  if (!totalBytes) return {};
+  ComPtr<IWICBitmapSource> source;
+  source.Attach(new (std::nothrow) PixelSource(picture));
   ComPtr<IWICBitmapScaler> scaler;
-  if (FAILED(factory->CreateBitmapScaler(&scaler)) ||
-      FAILED(scaler->Initialize(picture, static_cast<UINT>(width), static_cast<UINT>(height),
+  if (!source || FAILED(factory->CreateBitmapScaler(&scaler)) ||
+      FAILED(scaler->Initialize(source.Get(), static_cast<UINT>(width), static_cast<UINT>(height),
                                 WICBitmapInterpolationModeFant))) {
     return {};
   }
@@ -64,14 +227,27 @@ UniqueBitmap PictureCodec::Scale(IWICBitmapSource* picture, int width, int heigh
   void* bits = nullptr;
   UniqueBitmap bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || !bits) return {};
-  const UINT stride = static_cast<UINT>(width) * 4;
-  const std::uint64_t total = static_cast<std::uint64_t>(stride) * static_cast<UINT>(height);
-  if (total > UINT32_MAX || FAILED(scaler->CopyPixels(nullptr, stride, static_cast<UINT>(total),
-                                                      static_cast<BYTE*>(bits)))) {
+  if (FAILED(scaler->CopyPixels(nullptr, static_cast<UINT>(width) * kBytesPerPixel, *totalBytes,
+                                static_cast<BYTE*>(bits)))) {
     return {};
   }
   ::GdiFlush();
   return bitmap;
+}
+
+void PictureCodec::Prepare(HINSTANCE module, int id, int width, int height) {
+  if (preparing_.count(id) != 0 || width <= 0 || height <= 0) return;
+  if (auto preparation = Preparation::Start(module, id, width, height)) {
+    preparing_.emplace(id, std::move(preparation));
+  }
+}
+
+std::optional<PreparedPicture> PictureCodec::TakePrepared(int id) {
+  const auto found = preparing_.find(id);
+  if (found == preparing_.end()) return std::nullopt;
+  PreparedPicture prepared = found->second->Take();
+  preparing_.erase(found);
+  return prepared;
 }
 
 }  // namespace tavirel::win32

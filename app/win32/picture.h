@@ -1,27 +1,67 @@
-// Pictures stored as resources: decoded once with WIC, then scaled to the
-// size they are shown at into a bitmap that painting only copies.
+// Pictures stored as resources: decoded once, then scaled to the size they
+// are shown at into a bitmap that painting only copies. A picture needed
+// first thing can be decoded and scaled on a thread of its own while the
+// windows are being made.
 #pragma once
 
 #include <wrl/client.h>
+
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "app/win32/handles.h"
 
 namespace tavirel::win32 {
 
+// Decoded pixels, 32 bits each (blue, green, red, unused), rows top-down.
+// Plain memory, so that any thread can use them.
+struct DecodedPicture {
+  UINT width = 0;
+  UINT height = 0;
+  std::unique_ptr<BYTE[]> pixels;  // empty when the picture could not be decoded
+
+  explicit operator bool() const { return pixels != nullptr; }
+};
+
+// A picture decoded and scaled ahead of its first paint.
+struct PreparedPicture {
+  DecodedPicture decoded;
+  UniqueBitmap scaled;  // at the size it was prepared for; empty on failure
+  int width = 0;
+  int height = 0;
+};
+
+// Used by one thread, which has initialised COM.
 class PictureCodec {
  public:
-  // The decoded pixels of the picture resource `id` (RCDATA, any format WIC
-  // reads), held in memory; nullptr when it cannot be found or decoded.
-  Microsoft::WRL::ComPtr<IWICBitmapSource> Decode(HINSTANCE module, int id);
+  PictureCodec();
+  ~PictureCodec();  // waits for the pictures still being prepared
+  PictureCodec(const PictureCodec&) = delete;
+  PictureCodec& operator=(const PictureCodec&) = delete;
+
+  // The picture resource `id` (RCDATA, any format WIC reads) decoded; empty
+  // when it cannot be found or decoded.
+  DecodedPicture Decode(HINSTANCE module, int id);
 
   // A device-independent bitmap of `width` x `height` pixels holding
   // `picture` scaled with a filter that averages the source pixels; empty on failure.
-  UniqueBitmap Scale(IWICBitmapSource* picture, int width, int height);
+  UniqueBitmap Scale(const DecodedPicture& picture, int width, int height);
+
+  // Starts decoding the picture resource `id` and scaling it to `width` x
+  // `height` on a thread of its own.
+  void Prepare(HINSTANCE module, int id, int width, int height);
+  // What Prepare made of the picture, once its thread is done (this waits
+  // for it); nothing when the picture was not prepared or was taken already.
+  std::optional<PreparedPicture> TakePrepared(int id);
 
  private:
+  class Preparation;
+
   IWICImagingFactory* Factory();
 
   Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
+  std::map<int, std::unique_ptr<Preparation>> preparing_;  // by resource id
 };
 
 }  // namespace tavirel::win32

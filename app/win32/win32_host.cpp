@@ -55,6 +55,18 @@ void Win32Host::DestroyAllWindows() {
   retired_.clear();
 }
 
+void Win32Host::PreparePictures(const Form& form) {
+  if (form.design().windowState != WindowState::Maximized) return;
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYSCREEN);
+  for (const Control& control : form.Controls()) {
+    const int picture = control.design().picture;
+    if (control.Kind() == ControlKind::Image && picture != 0) {
+      pictures_.Prepare(module_, picture, width, height);
+    }
+  }
+}
+
 int Win32Host::RunMessageLoop() {
   MSG message{};
   for (;;) {

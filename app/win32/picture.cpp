@@ -109,12 +109,8 @@ class PictureCodec::Preparation {
     preparation->id_ = id;
     preparation->result_.width = width;
     preparation->result_.height = height;
-    // Decoding needs little stack; a smaller one than the program's default
-    // megabyte keeps the thread's memory small while it lives.
-    constexpr SIZE_T kStackBytes = 256 * 1024;
-    preparation->thread_.reset(::CreateThread(nullptr, kStackBytes, &Preparation::Run,
-                                              preparation.get(), STACK_SIZE_PARAM_IS_A_RESERVATION,
-                                              nullptr));
+    preparation->thread_.reset(
+        ::CreateThread(nullptr, 0, &Preparation::Run, preparation.get(), 0, nullptr));
     if (!preparation->thread_) return nullptr;
     return preparation;
   }

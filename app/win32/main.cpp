@@ -1,8 +1,11 @@
 // Tavirel.exe: the single-instance check, COM for the calling thread, the
-// program's three windows on the Windows host, and the message loop.
+// lock window's picture made ready ahead, the program's three windows on the
+// Windows host, and the message loop.
 #include "app/program.h"
 #include "app/win32/handles.h"
+#include "app/win32/picture.h"
 #include "app/win32/win32_host.h"
+#include "lock/form2.h"
 
 namespace {
 
@@ -20,15 +23,12 @@ class ComApartment {
   HRESULT hr_;
 };
 
-int Run(HINSTANCE instance, bool prevInstance) {
+int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pictures) {
   using namespace tavirel;
-  win32::Win32Host host(instance, prevInstance);
+  win32::Win32Host host(instance, prevInstance, pictures);
   if (!host.Ready()) return 1;
   Program program(host, host);
   host.Attach(program.runtime);
-  // The lock window shows first thing: its picture is made ready on another
-  // thread while the control panel and the lock window's controls are made.
-  host.PreparePictures(program.form2);
   program.Start();
   const int exitCode = host.RunMessageLoop();
   // The forms go before the host; their windows must not report to them meanwhile.
@@ -47,11 +47,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const bool prevInstance = ::GetLastError() == ERROR_ALREADY_EXISTS;
 
   const ComApartment com;
+  // The lock window shows first thing: its picture is decoded and scaled on
+  // another thread while the windows are made. Declared after the apartment,
+  // so that it is gone before COM is.
+  tavirel::win32::PictureCodec pictures;
+  pictures.PrepareFor(instance, tavirel::Form2Design());
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
   try {
-    return Run(instance, prevInstance);
+    return Run(instance, prevInstance, pictures);
   } catch (...) {
     // Only start-up can get here (out of memory); handlers catch their own.
     return 1;

@@ -231,6 +231,17 @@ UniqueBitmap PictureCodec::Scale(const DecodedPicture& picture, int width, int h
   return bitmap;
 }
 
+void PictureCodec::PrepareFor(HINSTANCE module, const FormDesign& design) {
+  if (design.windowState != WindowState::Maximized) return;
+  const int width = ::GetSystemMetrics(SM_CXSCREEN);
+  const int height = ::GetSystemMetrics(SM_CYSCREEN);
+  for (const ControlDesign& control : design.controls) {
+    if (control.kind == ControlKind::Image && control.picture != 0) {
+      Prepare(module, control.picture, width, height);
+    }
+  }
+}
+
 void PictureCodec::Prepare(HINSTANCE module, int id, int width, int height) {
   if (preparing_.count(id) != 0 || width <= 0 || height <= 0) return;
   if (auto preparation = Preparation::Start(module, id, width, height)) {

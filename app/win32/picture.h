@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/design.h"
 #include "app/win32/handles.h"
 
 namespace tavirel::win32 {
@@ -48,9 +49,12 @@ class PictureCodec {
   // `picture` scaled with a filter that averages the source pixels; empty on failure.
   UniqueBitmap Scale(const DecodedPicture& picture, int width, int height);
 
-  // Starts decoding the picture resource `id` and scaling it to `width` x
-  // `height` on a thread of its own.
-  void Prepare(HINSTANCE module, int id, int width, int height);
+  // Starts decoding the pictures of a window that shows first thing, each on
+  // a thread of its own, while the rest of the start-up runs. A maximized
+  // window's pictures are also scaled to the size of the screen, the size a
+  // background stretched over it has; one painted at another size is scaled
+  // again from the decoded pixels.
+  void PrepareFor(HINSTANCE module, const FormDesign& design);
   // What Prepare made of the picture, once its thread is done (this waits
   // for it); nothing when the picture was not prepared or was taken already.
   std::optional<PreparedPicture> TakePrepared(int id);
@@ -59,6 +63,7 @@ class PictureCodec {
   class Preparation;
 
   IWICImagingFactory* Factory();
+  void Prepare(HINSTANCE module, int id, int width, int height);
 
   Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
   std::map<int, std::unique_ptr<Preparation>> preparing_;  // by resource id

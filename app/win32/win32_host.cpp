@@ -10,7 +10,7 @@
 
 namespace tavirel::win32 {
 
-Win32Host::Win32Host(HINSTANCE module, bool prevInstance)
+Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures)
     : module_(module), prevInstance_(prevInstance) {
   ready_ = NativeForm::RegisterClasses(module);
 
@@ -37,7 +37,7 @@ Win32Host::Win32Host(HINSTANCE module, bool prevInstance)
   desktop_.module = module;
   desktop_.guiFont =
       guiFont_ ? guiFont_.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-  desktop_.pictures = &pictures_;
+  desktop_.pictures = &pictures;
   desktop_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
   if (ready_) buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module));
   desktop_.buttonlessOwner = buttonlessOwner_.get();
@@ -53,18 +53,6 @@ void Win32Host::DestroyAllWindows() {
   for (auto& [form, window] : windows_) window->Destroy();
   windows_.clear();
   retired_.clear();
-}
-
-void Win32Host::PreparePictures(const Form& form) {
-  if (form.design().windowState != WindowState::Maximized) return;
-  const int width = ::GetSystemMetrics(SM_CXSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYSCREEN);
-  for (const Control& control : form.Controls()) {
-    const int picture = control.design().picture;
-    if (control.Kind() == ControlKind::Image && picture != 0) {
-      pictures_.Prepare(module_, picture, width, height);
-    }
-  }
 }
 
 int Win32Host::RunMessageLoop() {

@@ -103,12 +103,9 @@ class PictureCodec::Preparation {
  public:
   // Nothing when the thread cannot be started.
   static std::unique_ptr<Preparation> Start(HINSTANCE module, int id, int width, int height) {
-    std::unique_ptr<Preparation> preparation(new (std::nothrow) Preparation);
+    std::unique_ptr<Preparation> preparation(new (std::nothrow)
+                                                 Preparation(module, id, width, height));
     if (!preparation) return nullptr;
-    preparation->module_ = module;
-    preparation->id_ = id;
-    preparation->result_.width = width;
-    preparation->result_.height = height;
     preparation->thread_.reset(
         ::CreateThread(nullptr, 0, &Preparation::Run, preparation.get(), 0, nullptr));
     if (!preparation->thread_) return nullptr;
@@ -125,7 +122,10 @@ class PictureCodec::Preparation {
   }
 
  private:
-  Preparation() = default;
+  Preparation(HINSTANCE module, int id, int width, int height) : module_(module), id_(id) {
+    result_.width = width;
+    result_.height = height;
+  }
 
   void Wait() {
     if (thread_) ::WaitForSingleObject(thread_.get(), INFINITE);
@@ -133,19 +133,19 @@ class PictureCodec::Preparation {
 
   static DWORD WINAPI Run(void* parameter) {
     auto& self = *static_cast<Preparation*>(parameter);
-    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (SUCCEEDED(com)) {
-      PictureCodec codec;
+    if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 0;
+    {
+      PictureCodec codec;  // released before COM is
       PreparedPicture& result = self.result_;
       result.decoded = codec.Decode(self.module_, self.id_);
       if (result.decoded) result.scaled = codec.Scale(result.decoded, result.width, result.height);
     }
-    if (SUCCEEDED(com)) ::CoUninitialize();
+    ::CoUninitialize();
     return 0;
   }
 
-  HINSTANCE module_ = nullptr;
-  int id_ = 0;
+  HINSTANCE module_;
+  int id_;
   PreparedPicture result_;
   UniqueKernelObject thread_;
 };

@@ -1,39 +1,7 @@
-# Cross-build for 32-bit Windows (i686) with Debian's MinGW-w64 compilers.
+# Cross-build for 32-bit Windows (i686), the build that ships first:
 #
-#   cmake -G Ninja -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-#
-# Executables link libgcc, libstdc++ and winpthread statically, so they import
-# only Windows' own DLLs. CTest runs cross-built executables under Wine through
-# tools/wine-run, with a private prefix and display under <build dir>/wine.
-
-set(CMAKE_SYSTEM_NAME Windows)
+#   cmake -G Ninja -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(TAVIREL_MINGW_TRIPLE i686-w64-mingw32)
-
-# The -posix threading variant: the default -win32 one lacks std::mutex and
-# std::thread, which GoogleTest needs.
-set(CMAKE_C_COMPILER ${TAVIREL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TAVIREL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${TAVIREL_MINGW_TRIPLE}-windres)
-
-# Headers and libraries come from the MinGW sysroot only; build tools from the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TAVIREL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# -static: no libgcc_s/libstdc++/libwinpthread DLLs beside the exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-
-# Run cross-built programs (CTest, gtest_discover_tests, add_custom_command on a
-# target) under Wine. A project may set its own emulator before project().
-if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
-  get_filename_component(_tavirel_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      "${_tavirel_root}/tools/wine-run;--build;${CMAKE_BINARY_DIR}")
-  unset(_tavirel_root)
-endif()
+set(TAVIREL_WINE_ARCH win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

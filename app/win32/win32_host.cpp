@@ -1,9 +1,11 @@
 #include "app/win32/win32_host.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "app/app_info.h"
+#include "app/notify_icon_layout.h"
 #include "app/win32/file_system.h"
 #include "app/win32/input_box.h"
 #include "app/win32/script_shell.h"
@@ -245,10 +247,21 @@ std::uint32_t Win32Host::GetTickCount() {
 }
 
 void Win32Host::ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) {
-  static_assert(sizeof(NOTIFYICONDATAA) >= sizeof(NotifyIconRecord));
-  // The record's own cbSize (88) tells the shell which layout it holds.
+  // The shell takes the structure of its own architecture; the record holds
+  // the fields in the 32-bit layout.
+  constexpr NotifyIconLayout kNative =
+      sizeof(void*) == 8 ? kNotifyIconLayout64 : kNotifyIconLayout32;
+  static_assert(NOTIFYICONDATAA_V1_SIZE == kNative.size);
+  static_assert(sizeof(HWND) == kNative.handleBytes);
+  static_assert(offsetof(NOTIFYICONDATAA, hWnd) == kNative.hWnd);
+  static_assert(offsetof(NOTIFYICONDATAA, uID) == kNative.uID);
+  static_assert(offsetof(NOTIFYICONDATAA, uFlags) == kNative.uFlags);
+  static_assert(offsetof(NOTIFYICONDATAA, uCallbackMessage) == kNative.uCallbackMessage);
+  static_assert(offsetof(NOTIFYICONDATAA, hIcon) == kNative.hIcon);
+  static_assert(offsetof(NOTIFYICONDATAA, szTip) == kNative.szTip);
+  const std::vector<std::uint8_t> native = InLayout(record, kNative);
   NOTIFYICONDATAA data{};
-  std::memcpy(&data, record.data(), record.size());
+  std::memcpy(&data, native.data(), native.size());
   ::Shell_NotifyIconA(message, &data);
 }
 

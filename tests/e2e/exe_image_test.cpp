@@ -1,5 +1,6 @@
-// Tavirel.exe as it ships: a 32-bit Windows GUI program that needs nothing
-// but Windows' own DLLs.
+// Tavirel.exe as it ships: a Windows GUI program for the architecture it was
+// built for (that of this driver, which the same toolchain builds), needing
+// nothing but Windows' own DLLs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,14 +31,24 @@ class ExeImage : public ::testing::Test {
   std::optional<PeImage> image_;
 };
 
-TEST_F(ExeImage, IsA32BitX86GuiProgram) {
-  constexpr std::uint16_t kI386 = 0x014C;
-  constexpr std::uint16_t kPe32 = 0x010B;
+// The architecture this driver and the program under test are built for.
+struct Architecture {
+  std::uint16_t machine;        // IMAGE_FILE_HEADER.Machine
+  std::uint16_t optionalMagic;  // PE32 or PE32+
+  const char* manifestName;     // processorArchitecture in the manifest
+};
+#ifdef _WIN64
+constexpr Architecture kBuiltFor{0x8664, 0x020B, "amd64"};
+#else
+constexpr Architecture kBuiltFor{0x014C, 0x010B, "x86"};
+#endif
+
+TEST_F(ExeImage, IsAGuiProgramForTheArchitectureItWasBuiltFor) {
   constexpr std::uint16_t kWindowsGui = 2;
   constexpr std::uint16_t kExecutable = 0x0002;
   constexpr std::uint16_t kDll = 0x2000;
-  EXPECT_EQ(image_->machine, kI386);
-  EXPECT_EQ(image_->optionalMagic, kPe32);
+  EXPECT_EQ(image_->machine, kBuiltFor.machine);
+  EXPECT_EQ(image_->optionalMagic, kBuiltFor.optionalMagic);
   EXPECT_EQ(image_->subsystem, kWindowsGui) << "a console subsystem would open a console window";
   EXPECT_TRUE(image_->characteristics & kExecutable);
   EXPECT_FALSE(image_->characteristics & kDll);
@@ -67,6 +78,32 @@ TEST_F(ExeImage, ImportsOnlyWindowsSystemDlls) {
   };
   EXPECT_TRUE(imports("kernel32.dll"));
   EXPECT_TRUE(imports("user32.dll"));
+}
+
+// Windows refuses to start a program whose own manifest names another
+// architecture ("side-by-side configuration is incorrect"); Wine does not
+// check, so the manifest is read back from the program file here.
+TEST(ExeManifest, NamesTheProgramsOwnArchitecture) {
+  const std::wstring& exe = CurrentSettings().tavirelExe;
+  const HMODULE module = ::LoadLibraryExW(
+      exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr) << "cannot open " << Utf8(exe);
+  const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr) << "no manifest (RT_MANIFEST 1)";
+  const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+  const std::string manifest(data, ::SizeofResource(module, found));
+  ::FreeLibrary(module);
+
+  // The assembly's own identity is the first one; the common controls'
+  // dependency may say "*".
+  const std::size_t identity = manifest.find("<assemblyIdentity");
+  ASSERT_NE(identity, std::string::npos) << manifest;
+  const std::string own = manifest.substr(identity, manifest.find("/>", identity) - identity);
+  EXPECT_NE(own.find(std::string("processorArchitecture=\"") + kBuiltFor.manifestName + "\""),
+            std::string::npos)
+      << own;
+  EXPECT_NE(own.find("name=\"Tavirel\""), std::string::npos) << own;
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }
 
 // The reader itself, on a program whose make-up is known: this test program,

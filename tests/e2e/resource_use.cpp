@@ -27,8 +27,13 @@ struct GdiHandleEntry {
 #pragma pack(pop)
 static_assert(sizeof(GdiHandleEntry) == 24);
 constexpr std::size_t kGdiHandles = 0x10000;
-// Where a 32-bit PEB keeps the address of the GDI handle table.
+// Where the PEB keeps the address of the GDI handle table. The process
+// measured is of this driver's own architecture (the same toolchain builds both).
+#ifdef _WIN64
+constexpr std::size_t kPebGdiSharedHandleTable = 0xF8;
+#else
 constexpr std::size_t kPebGdiSharedHandleTable = 0x94;
+#endif
 
 using QueryInformationProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
 
@@ -41,7 +46,7 @@ std::optional<long> CountGdiHandleTable(HANDLE process) {
   if (query(process, ProcessBasicInformation, &basic, sizeof basic, &length) != 0) {
     return std::nullopt;
   }
-  std::uint32_t table = 0;
+  std::uintptr_t table = 0;
   SIZE_T read = 0;
   if (!::ReadProcessMemory(process,
                            static_cast<const BYTE*>(static_cast<void*>(basic.PebBaseAddress)) +
@@ -51,8 +56,8 @@ std::optional<long> CountGdiHandleTable(HANDLE process) {
     return std::nullopt;
   }
   std::vector<GdiHandleEntry> entries(kGdiHandles);
-  if (!::ReadProcessMemory(process, reinterpret_cast<const void*>(std::uintptr_t{table}),
-                           entries.data(), entries.size() * sizeof(GdiHandleEntry), &read)) {
+  if (!::ReadProcessMemory(process, reinterpret_cast<const void*>(table), entries.data(),
+                           entries.size() * sizeof(GdiHandleEntry), &read)) {
     return std::nullopt;
   }
   long used = 0;

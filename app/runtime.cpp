@@ -26,7 +26,15 @@ void Runtime::Load(Form& form) {
   // Sizes that the new window reports before its Form_Load has run are kept
   // without calling Form_Resize.
   form.loading_ = true;
-  windows_.CreateWindowFor(form);
+  if (!windows_.CreateWindowFor(form)) {
+    // A window the system cannot make does not load: nothing goes on as if
+    // it were up (a lock window that never appeared locks nothing), and the
+    // next Show of it tries again.
+    form.loading_ = false;
+    form.loaded_ = false;
+    loaded_.pop_back();
+    return;
+  }
   for (Control& control : form.controls_) {
     if (IsRunningTimer(control)) windows_.StartTimer(control);
   }
@@ -71,11 +79,12 @@ void Runtime::Restore(Form& form) {
 
 void Runtime::Clicked(Control& button) {
   Form& form = button.form();
-  if (!form.loaded_ || !button.handler_) return;
-  // A user clicks only what is shown. A click on a hidden button, or on one
-  // whose picture box is hidden, was made up by another program (WM_COMMAND
-  // or BM_CLICK sent to it) and does nothing: the lock window's "取消" stays
-  // on its hidden set-password panel while the unlock panel shows.
+  if (!form.loaded_ || !form.visible_ || !button.handler_) return;
+  // A user clicks only what is shown. A click on a hidden button, on one
+  // whose picture box is hidden or on one of a hidden window was made up by
+  // another program (WM_COMMAND or BM_CLICK sent to it) and does nothing:
+  // the lock window's "取消" stays on its hidden set-password panel while the
+  // unlock panel shows, and the control panel hides behind its icon.
   for (const Control* shown = &button; shown;) {
     if (!shown->Visible()) return;
     const std::string_view container = shown->design().container;

@@ -24,7 +24,8 @@ class Runtime {
   void Start(Form& startup);
 
   // Loads the window if it is not loaded (its Form_Load runs inside this
-  // call), then makes it visible and active.
+  // call), then makes it visible and active. A window whose native window
+  // cannot be made stays unloaded, and nothing is shown.
   void Show(Form& form);
   // Makes a loaded window invisible; it stays loaded and its timers go on.
   void Hide(Form& form);
@@ -41,7 +42,7 @@ class Runtime {
   const std::vector<Form*>& Forms() const { return loaded_; }
 
   // Events reported by the window system. A click on a button that is
-  // hidden, or sits on a hidden picture box, does nothing.
+  // hidden, sits on a hidden picture box or on a hidden window, does nothing.
   void Clicked(Control& button);
   void TextEdited(Control& box, TextView text);
   void TimerTicked(Control& timer);

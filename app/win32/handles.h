@@ -89,6 +89,12 @@ struct FindTraits {
   static void Close(Handle h) { ::FindClose(h); }
 };
 
+struct HookTraits {
+  using Handle = HHOOK;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::UnhookWindowsHookEx(h); }
+};
+
 struct BstrTraits {
   using Handle = BSTR;
   static Handle Invalid() { return nullptr; }
@@ -104,6 +110,7 @@ using UniqueMemoryDc = Unique<MemoryDcTraits>;
 using UniqueKernelObject = Unique<KernelObjectTraits>;
 using UniqueFile = Unique<FileTraits>;
 using UniqueFind = Unique<FindTraits>;
+using UniqueHook = Unique<HookTraits>;
 using UniqueBstr = Unique<BstrTraits>;
 
 // Selects a GDI object into a device context for the life of this object.

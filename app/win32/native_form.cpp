@@ -107,7 +107,6 @@ NativeForm::NativeForm(Form& form, Runtime& runtime, const Desktop& desktop)
     : form_(form), runtime_(runtime), desktop_(desktop) {
   int id = kFirstControlId;
   for (Control& control : form_.Controls()) controls_.push_back({&control, id++});
-  CreateNativeWindow();
 }
 
 NativeForm::~NativeForm() {
@@ -117,7 +116,7 @@ NativeForm::~NativeForm() {
 
 // --- Creation ---
 
-void NativeForm::CreateNativeWindow() {
+bool NativeForm::Create() {
   const FormDesign& design = form_.design();
   DWORD style = WS_CLIPCHILDREN;
   DWORD exStyle = 0;
@@ -150,7 +149,7 @@ void NativeForm::CreateNativeWindow() {
                                    frame.top, frame.right - frame.left, frame.bottom - frame.top,
                                    owner, nullptr, desktop_.module, this);
   window_.reset(created);
-  if (!created) return;
+  if (!created) return false;
 
   if (design.icon != 0) {
     const auto load = [&](int cx, int cy) {
@@ -168,6 +167,7 @@ void NativeForm::CreateNativeWindow() {
   }
   CreateChildren({}, created);
   muted_ = false;
+  return true;
 }
 
 // Creates the controls placed on `container` (empty: the form) as children of
@@ -444,13 +444,14 @@ HBITMAP NativeForm::ScaledPicture(NativeControl& image, int width, int height) {
   const int id = image.control->design().picture;
   auto decoded = decoded_.find(id);
   if (decoded == decoded_.end()) {
-    // Remembered even when decoding fails, so that a bad picture is tried once.
+    // What was prepared ahead, if it worked; else decoded here. Remembered
+    // even when decoding here fails, so that a bad picture is tried once.
     std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
-    if (!prepared) {
+    if (!prepared || !prepared->decoded) {
       decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
     } else {
       decoded = decoded_.emplace(id, std::move(prepared->decoded)).first;
-      if (prepared->width == width && prepared->height == height) {
+      if (prepared->scaled && prepared->width == width && prepared->height == height) {
         scaled.bitmap = std::move(prepared->scaled);
         return scaled.bitmap.get();
       }
@@ -718,6 +719,8 @@ LRESULT CALLBACK NativeForm::FormProc(HWND window, UINT message, WPARAM wParam, 
     self = reinterpret_cast<NativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+  // Empty only while the object is being destroyed, which then outlasts this message.
+  const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
@@ -743,6 +746,7 @@ LRESULT CALLBACK NativeForm::PanelProc(HWND window, UINT message, WPARAM wParam,
     self = reinterpret_cast<NativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   }
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+  const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     return ::DefWindowProcW(window, message, wParam, lParam);

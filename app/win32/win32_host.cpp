@@ -43,9 +43,14 @@ Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures
   desktop_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
   if (ready_) buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module));
   desktop_.buttonlessOwner = buttonlessOwner_.get();
+  filteringHost_ = this;
+  messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
+                                           ::GetCurrentThreadId()));
 }
 
 Win32Host::~Win32Host() {
+  messageFilter_.reset();
+  filteringHost_ = nullptr;
   DestroyAllWindows();
 }
 
@@ -54,7 +59,6 @@ void Win32Host::DestroyAllWindows() {
   for (auto& [form, window] : windows_) window->Mute();
   for (auto& [form, window] : windows_) window->Destroy();
   windows_.clear();
-  retired_.clear();
 }
 
 int Win32Host::RunMessageLoop() {
@@ -63,35 +67,53 @@ int Win32Host::RunMessageLoop() {
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) break;  // WM_QUIT
     if (got == -1) return 1;
-    // The dialog manager gives the forms Tab navigation. Enter and Esc come
-    // back as IDOK and IDCANCEL, which match no control and confirm nothing;
-    // Enter on a focused button clicks it, as Space does. It acts on keyboard
-    // messages only, so the others (about 160 timer messages a second while
-    // locked) go straight to their window.
-    const bool keyboard = message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST;
-    HWND root = keyboard && message.hwnd ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (!(root && IsFormWindow(root) && ::IsDialogMessageW(root, &message))) {
+    if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
-    FreeRetired();
   }
   return static_cast<int>(message.wParam);
 }
 
-void Win32Host::FreeRetired() {
-  // No handler of these windows is running between two messages of the loop.
-  retired_.clear();
+// The dialog manager gives the forms Tab navigation. Enter and Esc come back
+// as IDOK and IDCANCEL, which match no control and confirm nothing; Enter on
+// a focused button clicks it, as Space does. It acts on keyboard messages
+// only, so the others (the timer messages above all) go straight to their
+// window.
+bool Win32Host::RouteDialogKeys(MSG& message) {
+  if (routingDialogKeys_ || message.message < WM_KEYFIRST || message.message > WM_KEYLAST ||
+      !message.hwnd) {
+    return false;
+  }
+  const HWND root = ::GetAncestor(message.hwnd, GA_ROOT);
+  if (!root || !IsFormWindow(root)) return false;
+  // IsDialogMessage hands the message to the thread's message filter first,
+  // which is this host again: it passes it on from there.
+  routingDialogKeys_ = true;
+  const bool handled = ::IsDialogMessageW(root, &message) != FALSE;
+  routingDialogKeys_ = false;
+  return handled;
 }
 
-NativeForm* Win32Host::Find(const Form& form) const {
+// A message box or the input box runs a loop of its own, which gives each
+// message to the thread's message filter before the dialog takes it: the
+// forms' keyboard messages are routed here while such a dialog is open.
+LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_DIALOGBOX && filteringHost_ &&
+      filteringHost_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
+    return 1;
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::shared_ptr<NativeForm> Win32Host::Find(const Form& form) const {
   const auto found = windows_.find(&form);
-  return found == windows_.end() ? nullptr : found->second.get();
+  return found == windows_.end() ? nullptr : found->second;
 }
 
 HWND Win32Host::OwnerWindow(const Form& form) const {
-  const NativeForm* window = Find(form);
-  return window ? window->Window() : nullptr;
+  const auto found = windows_.find(&form);
+  return found == windows_.end() ? nullptr : found->second->Window();
 }
 
 bool Win32Host::IsFormWindow(HWND window) const {
@@ -103,38 +125,39 @@ bool Win32Host::IsFormWindow(HWND window) const {
 
 // --- WindowSystem ---
 
-void Win32Host::CreateWindowFor(Form& form) {
-  if (!runtime_) return;
-  auto window = std::make_unique<NativeForm>(form, *runtime_, desktop_);
-  auto& slot = windows_[&form];
-  if (slot) {
-    slot->Destroy();
-    retired_.push_back(std::move(slot));
+bool Win32Host::CreateWindowFor(Form& form) {
+  if (!runtime_) return false;
+  try {
+    auto window = std::make_shared<NativeForm>(form, *runtime_, desktop_);
+    if (!window->Create()) return false;
+    windows_[&form] = std::move(window);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;  // as when the system cannot make the window
   }
-  slot = std::move(window);
 }
 
 void Win32Host::DestroyWindowFor(Form& form) {
   const auto found = windows_.find(&form);
   if (found == windows_.end()) return;
-  std::unique_ptr<NativeForm> window = std::move(found->second);
+  const std::shared_ptr<NativeForm> window = std::move(found->second);
   windows_.erase(found);
-  window->Destroy();
   // This call may come from one of the window's own handlers (a click on
-  // its button, its close box): the object goes once that handler has returned.
-  retired_.push_back(std::move(window));
+  // its button, its close box), in any message loop: the object, which each
+  // message into its windows holds on to, goes once the last has returned.
+  window->Destroy();
 }
 
 void Win32Host::ShowWindowFor(Form& form) {
-  if (NativeForm* window = Find(form)) window->Show();
+  if (const auto window = Find(form)) window->Show();
 }
 
 void Win32Host::HideWindowFor(Form& form) {
-  if (NativeForm* window = Find(form)) window->Hide();
+  if (const auto window = Find(form)) window->Hide();
 }
 
 void Win32Host::RestoreWindowFor(Form& form) {
-  if (NativeForm* window = Find(form)) window->Restore();
+  if (const auto window = Find(form)) window->Restore();
 }
 
 std::uint32_t Win32Host::WindowHandle(const Form& form) {
@@ -142,20 +165,20 @@ std::uint32_t Win32Host::WindowHandle(const Form& form) {
 }
 
 std::uint32_t Win32Host::IconHandle(const Form& form) {
-  const NativeForm* window = Find(form);
+  const auto window = Find(form);
   return window ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->Icon())) : 0;
 }
 
 void Win32Host::ControlChanged(Control& control, ControlProperty property) {
-  if (NativeForm* window = Find(control.form())) window->ControlChanged(control, property);
+  if (const auto window = Find(control.form())) window->ControlChanged(control, property);
 }
 
 void Win32Host::StartTimer(Control& timer) {
-  if (NativeForm* window = Find(timer.form())) window->StartTimer(timer);
+  if (const auto window = Find(timer.form())) window->StartTimer(timer);
 }
 
 void Win32Host::StopTimer(Control& timer) {
-  if (NativeForm* window = Find(timer.form())) window->StopTimer(timer);
+  if (const auto window = Find(timer.form())) window->StopTimer(timer);
 }
 
 void Win32Host::Quit() {
@@ -270,7 +293,7 @@ std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
 }
 
 void Win32Host::SetTopmost(Form& form) {
-  if (NativeForm* window = Find(form)) window->KeepOnTop();
+  if (const auto window = Find(form)) window->KeepOnTop();
 }
 
 }  // namespace tavirel::win32

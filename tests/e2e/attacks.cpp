@@ -104,12 +104,12 @@ bool DoubleClickAt(POINT point) {
 
 // --- Files and folders ---
 
-ExclusiveHold::ExclusiveHold(const std::wstring& path) {
-  file_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+HeldFile::HeldFile(const std::wstring& path, DWORD share) {
+  file_ = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void ExclusiveHold::Release() {
+void HeldFile::Release() {
   if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
 }

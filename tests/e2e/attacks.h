@@ -37,14 +37,16 @@ bool RightClickAt(POINT point);
 // Two left clicks at `point` within the double-click time.
 bool DoubleClickAt(POINT point);
 
-// The file opened with share mode 0 (no reading, writing or deleting by
-// anyone else) until Release or the end of the object.
-class ExclusiveHold {
+// The file held open for reading, as another program holds it, with the
+// share mode `share` (0: no reading, writing or deleting by anyone else;
+// FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE: everything), until
+// Release or the end of the object.
+class HeldFile {
  public:
-  explicit ExclusiveHold(const std::wstring& path);
-  ~ExclusiveHold() { Release(); }
-  ExclusiveHold(const ExclusiveHold&) = delete;
-  ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+  HeldFile(const std::wstring& path, DWORD share);
+  ~HeldFile() { Release(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
   bool Held() const { return file_ != INVALID_HANDLE_VALUE; }
   void Release();

@@ -157,7 +157,7 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
       ASSERT_TRUE(::DeleteFileW(FilePath().c_str()));
     }
     if (c.obstacle == Obstacle::kHeldExclusively) {
-      hold_.emplace(FilePath());
+      hold_.emplace(FilePath(), 0);
       ASSERT_TRUE(hold_->Held()) << "cannot open the file with share mode 0";
     }
     if (c.obstacle == Obstacle::kReadOnlyFolder) {
@@ -205,48 +205,6 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
         << "the panel shows " << Visible(TextOf(panel.display)) << ", not " << Visible(expected);
   }
 
-  // Changes the password on the panel; returns the message box's text.
-  std::string ChangePassword(const Process& app, const ControlPanel& panel) {
-    if (!OpenControlPanel(panel)) {
-      ADD_FAILURE() << "the panel did not come up: " << Describe(panel.window);
-      return {};
-    }
-    HWND box = nullptr;
-    ClickUntil(panel.changePassword, [&] {
-      for (HWND dialog : DialogsOf(app.Id())) {
-        if (TextOf(dialog) == Utf8(kChangeBoxTitle)) box = dialog;
-      }
-      return box != nullptr;
-    });
-    if (!box) {
-      ADD_FAILURE() << "no input box \"密码修改提示\"";
-      return {};
-    }
-    const std::vector<HWND> edits = ChildrenOfClass(box, L"Edit");
-    if (edits.size() != 1 || !WaitUntil([&] { return FocusOfThreadOf(box) == edits.front(); })) {
-      ADD_FAILURE() << "the input box has no focused text box";
-      return {};
-    }
-    // The suggested password is selected: typing replaces it.
-    Type(Widen(kNewPassword));
-    if (!WaitUntil([&] { return TextOf(edits.front()) == kNewPassword; })) {
-      ADD_FAILURE() << "the input box holds " << Visible(TextOf(edits.front()));
-      return {};
-    }
-    if (!CloseDialog(box, L"确定")) {
-      ADD_FAILURE() << "the input box did not take \"确定\"";
-      return {};
-    }
-    const HWND message = WaitForDialog(app.Id(), L"Tavirel");
-    if (!message) {
-      ADD_FAILURE() << "no message box after the change";
-      return {};
-    }
-    std::string said = MessageOf(message);
-    EXPECT_TRUE(CloseDialog(message)) << "the message box stays";
-    return said;
-  }
-
   // Files in the program folder besides the program and its password file,
   // such as a temporary file the change left behind.
   std::vector<std::string> OtherFiles() const {
@@ -265,7 +223,7 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     return others;
   }
 
-  std::optional<ExclusiveHold> hold_;
+  std::optional<HeldFile> hold_;
   std::optional<ReadOnlyFolder> readOnly_;
 };
 
@@ -309,7 +267,7 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
       FileWatcher watcher(FilePath(),
                           c.file ? std::optional<std::uint64_t>(c.file->size()) : std::nullopt,
                           kNewFile.size());
-      said = ChangePassword(*app, *panel);
+      said = ChangePassword(*app, *panel, kNewPassword);
       watcher.Stop();
       EXPECT_EQ(watcher.Stray(), "") << "another program saw this while the password changed";
       std::printf("[ %s ] the change says \"%s\"; the file was looked at %d times meanwhile\n",

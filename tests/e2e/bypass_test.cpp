@@ -275,6 +275,26 @@ void ClickMessageToHiddenCancel(Bypass&, Scene& scene) {
   ::SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
 }
 
+// While the screen is locked the control panel hides behind its icon; its
+// "取消监控" would stop the idle lock. Another program can still aim clicks
+// at its buttons: they do nothing while the panel is hidden.
+void ForgedClicksOnTheHiddenPanel(Bypass&, Scene& scene) {
+  const DWORD id = scene.app.process->Id();
+  const HWND panel = FindTopLevelWindow(id, kPanelCaption);
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(::IsWindowVisible(panel)) << "the panel is shown";
+  for (const std::wstring_view text : {L"取消监控", L"开启锁屏"}) {
+    const HWND button = FindChild(panel, L"Button", text);
+    ASSERT_NE(button, nullptr) << "the panel has no button \"" << Utf8(text) << "\"";
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(panel, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(button), SMTO_ABORTIFHUNG, 5000, &result);
+  }
+  EXPECT_NE(FindTopLevelWindow(id, kMonitorCaption), nullptr) << "the idle monitor was stopped";
+  EXPECT_TRUE(DialogsOf(id).empty()) << "a message box came up";
+  EXPECT_FALSE(::IsWindowVisible(panel)) << "the panel came up";
+}
+
 // Clicks where the taskbar's Start button and buttons are, and double and
 // right clicks on every place of the notification area, where the
 // program's own icon opens its control panel. The lock window covers them
@@ -356,6 +376,8 @@ INSTANTIATE_TEST_SUITE_P(
                    &ForgedClickOnHiddenCancel},
         BypassCase{"BM_CLICK sent to the hidden cancel button", From::kUnlockPanel,
                    &ClickMessageToHiddenCancel},
+        BypassCase{"forged clicks on the hidden control panel's buttons", From::kUnlockPanel,
+                   &ForgedClicksOnTheHiddenPanel},
         BypassCase{"clicks on the taskbar and the notification area", From::kUnlockPanel,
                    &ClicksOnTheTaskbar},
         BypassCase{"a second instance started and unlocked", From::kUnlockPanel,

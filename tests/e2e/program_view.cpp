@@ -160,4 +160,46 @@ bool CloseDialog(HWND dialog, std::wstring_view buttonText) {
   return ClickUntil(button, [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
 }
 
+std::string ChangePassword(const Process& app, const ControlPanel& panel,
+                           std::string_view password) {
+  if (!OpenControlPanel(panel)) {
+    ADD_FAILURE() << "the panel did not come up: " << Describe(panel.window);
+    return {};
+  }
+  HWND box = nullptr;
+  ClickUntil(panel.changePassword, [&] {
+    for (HWND dialog : DialogsOf(app.Id())) {
+      if (TextOf(dialog) == Utf8(kChangeBoxTitle)) box = dialog;
+    }
+    return box != nullptr;
+  });
+  if (!box) {
+    ADD_FAILURE() << "no input box \"密码修改提示\"";
+    return {};
+  }
+  const std::vector<HWND> edits = ChildrenOfClass(box, L"Edit");
+  if (edits.size() != 1 || !WaitUntil([&] { return FocusOfThreadOf(box) == edits.front(); })) {
+    ADD_FAILURE() << "the input box has no focused text box";
+    return {};
+  }
+  // The suggested password is selected: typing replaces it.
+  Type(Widen(password));
+  if (!WaitUntil([&] { return TextOf(edits.front()) == password; })) {
+    ADD_FAILURE() << "the input box holds \"" << TextOf(edits.front()) << "\"";
+    return {};
+  }
+  if (!CloseDialog(box, L"确定")) {
+    ADD_FAILURE() << "the input box did not take \"确定\"";
+    return {};
+  }
+  const HWND message = WaitForDialog(app.Id(), kLockCaption);
+  if (!message) {
+    ADD_FAILURE() << "no message box after the change";
+    return {};
+  }
+  std::string said = MessageOf(message);
+  EXPECT_TRUE(CloseDialog(message)) << "the message box stays";
+  return said;
+}
+
 }  // namespace tavirel::e2e

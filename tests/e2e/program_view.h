@@ -92,4 +92,11 @@ std::string MessageOf(HWND box);
 // text is empty; true when the dialog then goes away.
 bool CloseDialog(HWND dialog, std::wstring_view buttonText = {});
 
+// Changes the password on the panel as a user does: "密码↑修改", `password`
+// typed over the suggested one in the input box, "确定". Returns the text of
+// the message box that follows, which it closes; empty, with a failure
+// added, when a step does not come.
+std::string ChangePassword(const Process& app, const ControlPanel& panel,
+                           std::string_view password);
+
 }  // namespace tavirel::e2e

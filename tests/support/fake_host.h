@@ -90,9 +90,11 @@ class FakeHost : public WindowSystem, public Host {
   std::set<Text, NameLess> lockedFiles;  // held open by another program: neither read nor written
   std::set<Text, NameLess> folders = {u"C:\\Tavirel"};  // where shortcuts can be saved
   bool scriptShellMissing = false;
+  // The windows (by Name) that the system cannot make, as when it is out of memory.
+  std::set<std::string> unmakeableWindows;
 
   // --- WindowSystem ---
-  void CreateWindowFor(Form& form) override;
+  bool CreateWindowFor(Form& form) override;
   void DestroyWindowFor(Form& form) override;
   void ShowWindowFor(Form& form) override;
   void HideWindowFor(Form& form) override;

@@ -166,6 +166,7 @@ struct ClickCase {
   const char* button;
   bool buttonVisible;
   bool boxVisible;
+  bool windowVisible;
   bool handled;
 };
 
@@ -193,17 +194,22 @@ TEST_P(ClickTest, OnlyAButtonAUserCanSeeRunsItsHandler) {
   Control& button = form.ControlNamed(c.button);
   button.SetVisible(c.buttonVisible);
   form.ControlNamed("Box").SetVisible(c.boxVisible);
+  if (!c.windowVisible) runtime.Hide(form);
   runtime.Clicked(button);
   EXPECT_EQ(form.clicks[c.button], c.handled ? 1 : 0) << c.description;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClickTest,
-    ::testing::Values(ClickCase{"a shown button on the form", "OnForm", true, true, true},
-                      ClickCase{"a hidden button on the form", "OnForm", false, true, false},
-                      ClickCase{"a shown button on a shown box", "OnBox", true, true, true},
-                      ClickCase{"a shown button on a hidden box", "OnBox", true, false, false},
-                      ClickCase{"a hidden button on a shown box", "OnBox", false, true, false}),
+    ::testing::Values(
+        ClickCase{"a shown button on the form", "OnForm", true, true, true, true},
+        ClickCase{"a hidden button on the form", "OnForm", false, true, true, false},
+        ClickCase{"a shown button on a shown box", "OnBox", true, true, true, true},
+        ClickCase{"a shown button on a hidden box", "OnBox", true, false, true, false},
+        ClickCase{"a hidden button on a shown box", "OnBox", false, true, true, false},
+        ClickCase{"a shown button of a hidden window", "OnForm", true, true, false, false},
+        ClickCase{"a shown button on a shown box of a hidden window", "OnBox", true, true, false,
+                  false}),
     [](const auto& info) {
       std::string name;
       for (const char c : std::string_view(info.param.description)) {

@@ -49,6 +49,52 @@ TEST_F(StartupTest, ASecondInstanceKeepsOnlyItsLockWindowAndEndsWithIt) {
   EXPECT_TRUE(host.QuitRequested());
 }
 
+// Out of memory or of window handles, the lock window cannot be made: the
+// program does not go on as if the screen were locked, and the next lock
+// (the monitor's next idle check, "开启锁屏") tries again.
+TEST_F(StartupTest, ALockWindowThatCannotBeMadeIsNotLoadedAndTheNextLockTriesAgain) {
+  host.unmakeableWindows = {"Form2"};
+  program.Start();
+  EXPECT_FALSE(lock.Loaded());
+  EXPECT_EQ(program.runtime.Forms(), (std::vector<Form*>{&panel, &monitor}));
+  EXPECT_FALSE(host.Window(lock).exists);
+  EXPECT_FALSE(host.QuitRequested());
+
+  host.unmakeableWindows.clear();
+  host.UserInput();
+  host.Advance(kIdleLimitMs + 1000);
+  EXPECT_TRUE(lock.Loaded()) << "the idle lock comes once the window can be made";
+  EXPECT_TRUE(host.Window(lock).visible);
+  Unlock();
+
+  host.unmakeableWindows = {"Form2"};
+  ShowPanel();
+  ClickPanel("Command1");
+  EXPECT_FALSE(lock.Loaded());
+  host.unmakeableWindows.clear();
+  ClickPanel("Command1");
+  EXPECT_TRUE(host.Window(lock).visible);
+}
+
+// Another program can send the hidden panel's buttons a click (WM_COMMAND,
+// BM_CLICK); only a panel the user brought up takes them.
+TEST_F(StartupTest, ThePanelHiddenBehindItsIconTakesNoClicks) {
+  program.Start();
+  Unlock();
+  program.runtime.Clicked(panel.ControlNamed("Command1"));  // "开启锁屏"
+  program.runtime.Clicked(panel.ControlNamed("Command7"));  // "取消监控"
+  EXPECT_FALSE(lock.Loaded());
+  EXPECT_TRUE(monitor.Loaded());
+  EXPECT_TRUE(host.messages.empty());
+
+  ShowPanel();
+  program.runtime.Clicked(panel.ControlNamed("Command7"));
+  EXPECT_FALSE(monitor.Loaded());
+  EXPECT_EQ(host.messages.size(), 1u);
+  program.runtime.Clicked(panel.ControlNamed("Command1"));
+  EXPECT_TRUE(lock.Loaded());
+}
+
 TEST_F(StartupTest, LockNowRaisesTheLockWindowOrShowsItAgainWithThePanel) {
   program.Start();
   Unlock();

@@ -205,24 +205,6 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
         << "the panel shows " << Visible(TextOf(panel.display)) << ", not " << Visible(expected);
   }
 
-  // Files in the program folder besides the program and its password file,
-  // such as a temporary file the change left behind.
-  std::vector<std::string> OtherFiles() const {
-    std::vector<std::string> others;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(Folder().File(L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return others;
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L".." && name != L"Tavirel.exe" &&
-          name != Widen(kPasswordFileName)) {
-        others.push_back(Utf8(name));
-      }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return others;
-  }
-
   std::optional<HeldFile> hold_;
   std::optional<ReadOnlyFolder> readOnly_;
 };

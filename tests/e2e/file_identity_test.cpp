@@ -38,23 +38,6 @@ struct IdentityCase {
 class PasswordFileIdentity : public TavirelTest {
  protected:
   std::wstring FilePath() const { return Folder().File(Widen(kPasswordFileName)); }
-
-  // Files in the program folder besides the program and its password file.
-  std::vector<std::string> OtherFiles() const {
-    std::vector<std::string> others;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(Folder().File(L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return others;
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L".." && name != L"Tavirel.exe" &&
-          name != Widen(kPasswordFileName)) {
-        others.push_back(Utf8(name));
-      }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return others;
-  }
 };
 
 TEST_F(PasswordFileIdentity, AChangeKeepsTheFilesAttributesAndLeavesNoTemporaryFile) {

@@ -123,6 +123,22 @@ void TavirelTest::WritePasswordFile(std::string_view bytes) {
   ASSERT_TRUE(WriteFileBytes(path, bytes)) << "cannot write " << Utf8(path);
 }
 
+std::vector<std::string> TavirelTest::OtherFiles() const {
+  std::vector<std::string> others;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW(Folder().File(L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return others;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L".." && name != L"Tavirel.exe" &&
+        name != Widen(kPasswordFileName)) {
+      others.push_back(Utf8(name));
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return others;
+}
+
 Process* TavirelTest::Start() {
   std::wstring error;
   Process process = Process::Start(Folder().File(L"Tavirel.exe"), Folder().Path(), &error);

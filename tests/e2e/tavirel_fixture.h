@@ -76,6 +76,10 @@ class TavirelTest : public ::testing::Test {
   const TempFolder& Folder() const { return *folder_; }
   void WritePasswordFile(std::string_view bytes);
 
+  // Files in the program folder besides the program and its password file,
+  // such as a temporary file that a password change left behind.
+  std::vector<std::string> OtherFiles() const;
+
   // Starts the copy of the program; the process is ended at the end of the test.
   Process* Start();
   // Writes the password file (unless nothing is given), starts the program

@@ -32,6 +32,13 @@ struct Font {
   int charset = 1;   // 134 is GB2312
 };
 
+inline constexpr int kGb2312Charset = 134;
+
+// 宋体 in the GB2312 character set: the font of the program's own Chinese texts.
+constexpr Font SongTi(float points, int weight = 400) {
+  return {u"宋体", points, weight, kGb2312Charset};
+}
+
 // Positions and sizes are in twips (1440 per inch) relative to the container.
 struct ControlDesign {
   std::string_view name;

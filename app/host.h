@@ -81,9 +81,6 @@ class Host {
     virtual Outcome SaveShortcut(TextView linkPath, TextView targetPath) = 0;
   };
   virtual std::unique_ptr<ScriptShell> CreateScriptShell() = 0;
-
-  // Puts the window on top of all windows that are not topmost, and activates it.
-  virtual void SetTopmost(Form& form) = 0;
 };
 
 }  // namespace tavirel

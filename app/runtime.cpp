@@ -77,6 +77,10 @@ void Runtime::Restore(Form& form) {
   windows_.RestoreWindowFor(form);
 }
 
+void Runtime::KeepOnTopAndWhole(Form& form) {
+  if (form.loaded_) windows_.KeepOnTopAndWhole(form);
+}
+
 void Runtime::Clicked(Control& button) {
   Form& form = button.form();
   if (!form.loaded_ || !form.visible_ || !button.handler_) return;

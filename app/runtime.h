@@ -34,6 +34,8 @@ class Runtime {
   void Unload(Form& form, UnloadMode mode = UnloadMode::Code);
   // Shows, activates and restores a loaded window from the minimized state.
   void Restore(Form& form);
+  // Keeps a loaded window in front of everything and whole (see WindowSystem).
+  void KeepOnTopAndWhole(Form& form);
 
   std::uint32_t WindowHandle(const Form& form) const { return windows_.WindowHandle(form); }
   std::uint32_t IconHandle(const Form& form) const { return windows_.IconHandle(form); }

@@ -92,7 +92,7 @@ void Form2::Timer1_Timer() {
 }
 
 void Form2::Timer2_Timer() {
-  runtime().host().SetTopmost(*this);
+  runtime().KeepOnTopAndWhole(*this);
 }
 
 void Form2::Timer3_Timer() {

@@ -28,15 +28,17 @@ class Form2 : public Form {
   Text FilePassword;
 
   void Form_Load() override;
+  // Refuses every close but the program's own.
   void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
+  // Keeps the panels in the middle and the picture over the whole window.
   void Form_Resize() override;
-  void Command1_Click();
-  void Command2_Click();
-  void Command3_Click();
-  void Timer1_Timer();
-  void Timer2_Timer();
-  void Timer3_Timer();
-  void Timer5_Timer();
+  void Command1_Click();  // "确认": sets the password typed twice
+  void Command2_Click();  // "取消": closes the window while no password is set
+  void Command3_Click();  // "确定": unlocks with the right password
+  void Timer1_Timer();    // the countdown caption, and the prompts blinking
+  void Timer2_Timer();    // keeps the window in front of everything and whole
+  void Timer3_Timer();    // confirms the set-password panel with the stored password
+  void Timer5_Timer();    // opens the maker's second page after a minute
 
   Control& Picture1;
   Control& Text1;

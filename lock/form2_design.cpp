@@ -11,11 +11,6 @@ constexpr Color kPanel = 0x00C0C000;   // teal
 constexpr Color kButton = 0x00C0C0C0;  // light grey
 constexpr Color kRed = 0x000000FF;
 constexpr Color kDarkRed = 0x000000C0;
-constexpr int kGb2312 = 134;
-
-constexpr Font SongTi(float points, int weight = 400) {
-  return {u"宋体", points, weight, kGb2312};
-}
 
 }  // namespace
 

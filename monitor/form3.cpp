@@ -4,34 +4,6 @@
 
 namespace tavirel {
 
-const FormDesign& Form3Design() {
-  using K = ControlKind;
-  static const FormDesign design{
-      .name = "Form3",
-      .caption = u"Tavirel监控模式",
-      .clientLeft = 7695,
-      .clientTop = 6285,
-      .clientWidth = 1920,
-      .clientHeight = 345,
-      .frame = FrameStyle::ToolWindow,
-      .controls =
-          {
-              {.name = "Command1",
-               .kind = K::CommandButton,
-               .text = u"开启监控模式(隐藏)",
-               .left = 0,
-               .top = 0,
-               .width = 1935,
-               .height = 375,
-               .tabIndex = 0},
-              {.name = "Timer3", .kind = K::Timer, .interval = 10},
-              {.name = "Timer2", .kind = K::Timer, .interval = 1000},
-              {.name = "Timer1", .kind = K::Timer},
-          },
-  };
-  return design;
-}
-
 Form3::Form3(Runtime& runtime, Form& lockWindow)
     : Form(runtime, Form3Design()), Timer3(ControlNamed("Timer3")), lockWindow_(lockWindow) {
   Handle(ControlNamed("Command1"), &Form3::Command1_Click);

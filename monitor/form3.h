@@ -27,9 +27,9 @@ class Form3 : public Form {
   std::uint32_t LastStamp = 0;
 
   void Form_Load() override;
-  void Command1_Click();
-  void Timer2_Timer();
-  void Timer3_Timer();
+  void Command1_Click();  // "开启监控模式(隐藏)": hides the window
+  void Timer2_Timer();    // the idle check, once a second
+  void Timer3_Timer();    // hides the window again
 
   Control& Timer3;
 

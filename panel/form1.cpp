@@ -3,7 +3,6 @@
 #include "app/app_info.h"
 #include "app/host.h"
 #include "app/runtime.h"
-#include "app/version.h"
 #include "store/password_file.h"
 
 namespace tavirel {
@@ -15,98 +14,6 @@ Text ShortcutPath() {
 }
 
 }  // namespace
-
-const FormDesign& Form1Design() {
-  using K = ControlKind;
-  static const FormDesign design{
-      .name = "Form1",
-      .caption = u"Tavirel功能管理",
-      .clientLeft = 5760,
-      .clientTop = 5820,
-      .clientWidth = 4680,
-      .clientHeight = 1695,
-      .frame = FrameStyle::Dialog,
-      .icon = TAVIREL_ICON_PANEL,
-      .controls =
-          {
-              {.name = "Label1",
-               .kind = K::Label,
-               .text = u"↓请记住密码↓",
-               .left = 100,
-               .top = 240,
-               .width = 1575,
-               .height = 375,
-               .font = Font{u"宋体", 10.5f, 400, 134},
-               .tabIndex = 3},
-              {.name = "Text1",
-               .kind = K::TextBox,
-               .left = 120,
-               .top = 600,
-               .width = 1335,
-               .height = 375,
-               .font = Font{u"宋体", 12, 400, 134},
-               .tabIndex = 2},
-              {.name = "Command2",
-               .kind = K::CommandButton,
-               .text = u"密码↑修改",
-               .left = 120,
-               .top = 1080,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 1},
-              {.name = "Command3",
-               .kind = K::CommandButton,
-               .text = u"开机启动",
-               .left = 1680,
-               .top = 120,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 4},
-              {.name = "Command6",
-               .kind = K::CommandButton,
-               .text = u"开启监控模式",
-               .left = 1680,
-               .top = 600,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 7},
-              {.name = "Command1",
-               .kind = K::CommandButton,
-               .text = u"开启锁屏",
-               .left = 1680,
-               .top = 1080,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 0},
-              {.name = "Command4",
-               .kind = K::CommandButton,
-               .text = u"取消开机启动",
-               .left = 3240,
-               .top = 120,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 5},
-              {.name = "Command7",
-               .kind = K::CommandButton,
-               .text = u"取消监控",
-               .left = 3240,
-               .top = 600,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 8},
-              {.name = "Command5",
-               .kind = K::CommandButton,
-               .text = u"官方主页",
-               .left = 3240,
-               .top = 1080,
-               .width = 1335,
-               .height = 495,
-               .tabIndex = 6},
-              {.name = "Timer1", .kind = K::Timer},
-          },
-  };
-  return design;
-}
 
 Form1::Form1(Runtime& runtime, Form& lockWindow, Form& monitor)
     : Form(runtime, Form1Design()),

@@ -25,18 +25,22 @@ class Form1 : public Form {
   NotifyIconData TrayIconData;
 
   void Form_Load() override;
+  // Closing the panel removes the icon and stops the idle monitor.
   void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
+  // Minimising hides the panel behind its icon.
   void Form_Resize() override;
+  // The icon's callback: a double-click or a right-click brings the panel up.
   void Form_MouseMove(std::uint32_t lowWordOfPosition) override;
+  // Explorer restarted: the icon is added again.
   void Form_TaskbarCreated() override;
-  void Command1_Click();
-  void Command2_Click();
-  void Command3_Click();
-  void Command4_Click();
-  void Command5_Click();
-  void Command6_Click();
-  void Command7_Click();
-  void Timer1_Timer();
+  void Command1_Click();  // "开启锁屏": lock now
+  void Command2_Click();  // "密码↑修改": change the password
+  void Command3_Click();  // "开机启动": start with Windows
+  void Command4_Click();  // "取消开机启动": no longer start with Windows
+  void Command5_Click();  // "官方主页": the maker's home page
+  void Command6_Click();  // "开启监控模式": start the idle monitor
+  void Command7_Click();  // "取消监控": stop the idle monitor
+  void Timer1_Timer();    // shows the stored password, once a second
 
   Control& Text1;
   Control& Timer1;

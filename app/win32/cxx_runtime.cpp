@@ -2,12 +2,13 @@
 //
 // Tavirel.exe links the GNU C++ library statically, and the static link takes
 // a function from the library only when the program does not define it. Two
-// of the library's defaults made up about a third of the program file while
-// doing nothing useful for a program without a console:
+// of the library's defaults made up a large share of the program file while
+// doing nothing useful for a program without a console (docs/performance.md
+// has the figures):
 //
 // - std::terminate's default handler writes the type of the uncaught
 //   exception to stderr, demangled. It brings in the C++ demangler and the C
-//   library's printf machinery (about 75 KB). Here it ends the process at once.
+//   library's printf machinery. Here it ends the process at once.
 //   Nothing reaches it in practice: every window message handler and the
 //   start-up catch all exceptions (native_form.cpp, main.cpp).
 //
@@ -15,7 +16,7 @@
 //   out of range or a null string by calling these std::__throw_* functions,
 //   whose library versions throw std::length_error and its kin. Those carry
 //   their message in a copy-on-write string of their own, which brings in a
-//   second complete std::string, and through it a third (about 80 KB). Here
+//   second complete std::string, and through it a third. Here
 //   they throw UsageError, which carries the library's message as the string
 //   literal it is. Tavirel catches these only with catch (...), so the type
 //   does not matter to it; bad_alloc stays bad_alloc.

@@ -1,6 +1,6 @@
 // Owners of the system's handles: one move-only template, and one name per
-// handle kind saying how that kind is released. COM pointers use
-// Microsoft::WRL::ComPtr.
+// handle kind saying how that kind is released; scoped owners of device
+// contexts and their state. COM pointers use Microsoft::WRL::ComPtr.
 #pragma once
 
 #include <utility>
@@ -112,6 +112,58 @@ using UniqueFile = Unique<FileTraits>;
 using UniqueFind = Unique<FindTraits>;
 using UniqueHook = Unique<HookTraits>;
 using UniqueBstr = Unique<BstrTraits>;
+
+// The device context of a window's WM_PAINT, from BeginPaint to EndPaint.
+class PaintDc {
+ public:
+  explicit PaintDc(HWND window) : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+  ~PaintDc() { ::EndPaint(window_, &paint_); }
+  PaintDc(const PaintDc&) = delete;
+  PaintDc& operator=(const PaintDc&) = delete;
+
+  HDC get() const { return dc_; }
+  // Whether the background is to be erased with the paint.
+  bool Erase() const { return paint_.fErase != FALSE; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_;
+};
+
+// The device context of a window, or of the screen for a null window, from
+// GetDC to ReleaseDC.
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
+  ~WindowDc() {
+    if (dc_) ::ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// A device context's state (clipping, selected objects, colours) as it was
+// when this object was made, restored when it goes.
+class SavedDcState {
+ public:
+  explicit SavedDcState(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {}
+  ~SavedDcState() {
+    if (saved_ != 0) ::RestoreDC(dc_, saved_);
+  }
+  SavedDcState(const SavedDcState&) = delete;
+  SavedDcState& operator=(const SavedDcState&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
 
 // Selects a GDI object into a device context for the life of this object.
 class SelectedObject {

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <cstdint>
-#include <cwchar>
 
 namespace tavirel::win32 {
 
 namespace {
 
-constexpr wchar_t kFormClass[] = L"TavirelForm";
-constexpr wchar_t kPanelClass[] = L"TavirelPanel";
-constexpr wchar_t kOwnerClass[] = L"TavirelOwner";
 // Child ids start above IDOK and IDCANCEL, which the dialog manager sends for
 // Enter and Esc and which must match no control.
 constexpr int kFirstControlId = 100;
@@ -25,52 +19,8 @@ bool IsWindowed(ControlKind kind) {
          kind == ControlKind::PictureBox || kind == ControlKind::Label;
 }
 
-// When a process started, as a count of 100 ns intervals; 0 when unknown.
-std::uint64_t StartTime(HANDLE process) {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
-}
-
-// Whether `window` is a topmost window of this program in a process started
-// after this one, such as the lock window of a second instance.
-bool IsNewerInstancesTopmostWindow(HWND window) {
-  DWORD processId = 0;
-  if (!window || !::GetWindowThreadProcessId(window, &processId) ||
-      processId == ::GetCurrentProcessId()) {
-    return false;
-  }
-  wchar_t windowClass[32] = {};
-  ::GetClassNameW(window, windowClass, 32);
-  if (std::wcscmp(windowClass, kFormClass) != 0 ||
-      (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
-    return false;
-  }
-  const UniqueKernelObject process(
-      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  static const std::uint64_t ownStart = StartTime(::GetCurrentProcess());
-  return process && StartTime(process.get()) > ownStart;
-}
-
-// The rectangle of the whole monitor the window is on, which a maximized
-// window without a frame covers, the taskbar included.
-bool WholeMonitor(HWND window, RECT& rect) {
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    return false;
-  }
-  rect = monitor.rcMonitor;
-  return true;
-}
-
 bool CanTakeFocus(ControlKind kind) {
   return kind == ControlKind::CommandButton || kind == ControlKind::TextBox;
-}
-
-// Which surface a control sits on: the form itself or a picture box.
-std::string_view ContainerOf(const Control& control) {
-  return control.design().container;
 }
 
 }  // namespace
@@ -78,14 +28,13 @@ std::string_view ContainerOf(const Control& control) {
 bool NativeForm::RegisterClasses(HINSTANCE module) {
   WNDCLASSEXW form{};
   form.cbSize = sizeof form;
-  form.lpfnWndProc = &NativeForm::FormProc;
+  form.lpfnWndProc = &NativeForm::WindowProc;
   form.hInstance = module;
   form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   form.lpszClassName = kFormClass;
   // Forms and picture boxes paint their whole background themselves (no
   // class brush), so nothing is filled first and then painted over.
   WNDCLASSEXW panel = form;
-  panel.lpfnWndProc = &NativeForm::PanelProc;
   panel.lpszClassName = kPanelClass;
   WNDCLASSEXW owner = form;
   owner.lpfnWndProc = &::DefWindowProcW;
@@ -104,7 +53,12 @@ HWND NativeForm::CreateButtonlessOwner(HINSTANCE module) {
 }
 
 NativeForm::NativeForm(Form& form, Runtime& runtime, const Desktop& desktop)
-    : form_(form), runtime_(runtime), desktop_(desktop) {
+    : form_(form),
+      runtime_(runtime),
+      desktop_(desktop),
+      gdi_(desktop.scale, desktop.guiFont),
+      painter_(form, desktop, gdi_),
+      keeper_(form.design()) {
   int id = kFirstControlId;
   for (Control& control : form_.Controls()) controls_.push_back({&control, id++});
 }
@@ -138,9 +92,10 @@ bool NativeForm::Create() {
   }
   if (design.topmost) exStyle |= WS_EX_TOPMOST;
 
-  RECT frame{PixelsX(design.clientLeft), PixelsY(design.clientTop), 0, 0};
-  frame.right = frame.left + PixelsX(design.clientWidth);
-  frame.bottom = frame.top + PixelsY(design.clientHeight);
+  const PixelScale& scale = desktop_.scale;
+  RECT frame{scale.PixelsX(design.clientLeft), scale.PixelsY(design.clientTop), 0, 0};
+  frame.right = frame.left + scale.PixelsX(design.clientWidth);
+  frame.bottom = frame.top + scale.PixelsY(design.clientHeight);
   ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
 
   muted_ = true;  // creation reports nothing: the runtime is still loading the form
@@ -162,9 +117,7 @@ bool NativeForm::Create() {
     ::SendMessageW(created, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   }
 
-  for (NativeControl& native : controls_) {
-    if (native.control->Kind() == ControlKind::Image) native.placed = PixelRect(*native.control);
-  }
+  painter_.PlaceImages();
   CreateChildren({}, created);
   muted_ = false;
   return true;
@@ -179,7 +132,7 @@ bool NativeForm::Create() {
 void NativeForm::CreateChildren(std::string_view container, HWND parent) {
   std::vector<NativeControl*> children;
   for (NativeControl& native : controls_) {
-    if (ContainerOf(*native.control) == container && IsWindowed(native.control->Kind()))
+    if (native.control->design().container == container && IsWindowed(native.control->Kind()))
       children.push_back(&native);
   }
   const auto layer = [](const NativeControl* native) {
@@ -240,46 +193,19 @@ HWND NativeForm::CreateControl(NativeControl& native, HWND parent) {
       return nullptr;
   }
   if (control.Visible()) style |= WS_VISIBLE;  // the form is still hidden: nothing shows yet
-  const RECT r = PixelRect(control);
+  const RECT r = desktop_.scale.PixelRect(control);
   const std::wstring text =
       control.Kind() == ControlKind::PictureBox ? std::wstring() : Wide(control.GetText());
   HWND window = ::CreateWindowExW(
       exStyle, windowClass, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(native.id)), desktop_.module, this);
   if (!window) return nullptr;
-  ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(design)), FALSE);
+  ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_.FontFor(design.font)), FALSE);
   if (control.Kind() == ControlKind::TextBox && design.passwordChar != 0) {
     // Set explicitly: common controls 6 would otherwise show its own dot.
     ::SendMessageW(window, EM_SETPASSWORDCHAR, static_cast<WPARAM>(design.passwordChar), 0);
   }
   return window;
-}
-
-// --- Units ---
-
-int NativeForm::PixelsX(float twips) const {
-  return static_cast<int>(std::lround(twips * desktop_.dpiX / 1440.0));
-}
-
-int NativeForm::PixelsY(float twips) const {
-  return static_cast<int>(std::lround(twips * desktop_.dpiY / 1440.0));
-}
-
-float NativeForm::TwipsX(int pixels) const {
-  return static_cast<float>(pixels) * 1440.0f / static_cast<float>(desktop_.dpiX);
-}
-
-float NativeForm::TwipsY(int pixels) const {
-  return static_cast<float>(pixels) * 1440.0f / static_cast<float>(desktop_.dpiY);
-}
-
-RECT NativeForm::PixelRect(const Control& control) const {
-  RECT r;
-  r.left = PixelsX(control.Left());
-  r.top = PixelsY(control.Top());
-  r.right = r.left + std::max(0, PixelsX(control.Width()));
-  r.bottom = r.top + std::max(0, PixelsY(control.Height()));
-  return r;
 }
 
 // --- Lookups ---
@@ -319,148 +245,6 @@ HWND NativeForm::SurfaceWindow(std::string_view container) {
   return box ? box->window : nullptr;
 }
 
-// --- Fonts and colours ---
-
-HFONT NativeForm::FontFor(const ControlDesign& design) {
-  if (!design.font) return desktop_.guiFont;
-  const Font& font = *design.font;
-  for (const auto& [key, handle] : fonts_) {
-    if (key.face == font.face && key.points == font.points && key.weight == font.weight &&
-        key.charset == font.charset) {
-      return handle.get();
-    }
-  }
-  LOGFONTW log{};
-  log.lfHeight = -static_cast<LONG>(std::lround(font.points * desktop_.dpiY / 72.0));
-  log.lfWeight = font.weight;
-  log.lfCharSet = static_cast<BYTE>(font.charset);
-  log.lfOutPrecision = OUT_DEFAULT_PRECIS;
-  log.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-  log.lfQuality = DEFAULT_QUALITY;
-  log.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-  const std::wstring face = Wide(font.face.substr(0, LF_FACESIZE - 1));
-  std::wcsncpy(log.lfFaceName, face.c_str(), LF_FACESIZE - 1);
-  UniqueFont created(::CreateFontIndirectW(&log));
-  if (!created) return desktop_.guiFont;
-  HFONT handle = created.get();
-  fonts_.emplace_back(font, std::move(created));
-  return handle;
-}
-
-HBRUSH NativeForm::BrushFor(COLORREF color) {
-  UniqueBrush& brush = brushes_[color];
-  if (!brush) brush.reset(::CreateSolidBrush(color));
-  return brush.get();
-}
-
-// The colour of a surface: a picture box's back colour, else the button face
-// that forms and boxes have by default.
-COLORREF NativeForm::SurfaceColor(std::string_view container) {
-  if (!container.empty()) {
-    const NativeControl* box = ByName(container);
-    if (box && box->control->design().backColor) return *box->control->design().backColor;
-  }
-  return ::GetSysColor(COLOR_BTNFACE);
-}
-
-LRESULT NativeForm::ControlColor(UINT message, HDC dc, HWND child, HWND parent) {
-  const NativeControl* native = ByWindow(child);
-  if (native) {
-    const ControlDesign& design = native->control->design();
-    switch (native->control->Kind()) {
-      case ControlKind::Label: {
-        const COLORREF back = design.backColor.value_or(SurfaceColor(design.container));
-        ::SetTextColor(dc, design.foreColor.value_or(::GetSysColor(COLOR_BTNTEXT)));
-        ::SetBkColor(dc, back);
-        ::SetBkMode(dc, OPAQUE);
-        return reinterpret_cast<LRESULT>(BrushFor(back));
-      }
-      case ControlKind::TextBox:
-        if (design.foreColor || design.backColor) {
-          const COLORREF back = design.backColor.value_or(::GetSysColor(COLOR_WINDOW));
-          ::SetTextColor(dc, design.foreColor.value_or(::GetSysColor(COLOR_WINDOWTEXT)));
-          ::SetBkColor(dc, back);
-          return reinterpret_cast<LRESULT>(BrushFor(back));
-        }
-        break;
-      case ControlKind::CommandButton:
-        // What shows around the button's face: the surface it stands on.
-        return reinterpret_cast<LRESULT>(BrushFor(SurfaceColor(design.container)));
-      default:
-        break;
-    }
-  }
-  return ::DefWindowProcW(parent, message, reinterpret_cast<WPARAM>(dc),
-                          reinterpret_cast<LPARAM>(child));
-}
-
-// --- Painting ---
-
-// Paints a surface's own pixels: the pictures of its Image controls, copied
-// from bitmaps already scaled to their size, and its colour everywhere else.
-// Child windows are clipped out (WS_CLIPCHILDREN) and paint themselves.
-void NativeForm::PaintSurface(HDC dc, std::string_view container, HWND surface) {
-  if (holdPainting_) {
-    paintHeld_ = true;
-    return;
-  }
-  RECT client;
-  ::GetClientRect(surface, &client);
-  const int saved = ::SaveDC(dc);
-  UniqueMemoryDc memory;
-  for (NativeControl& native : controls_) {
-    const Control& control = *native.control;
-    if (control.Kind() != ControlKind::Image || ContainerOf(control) != container ||
-        !control.Visible() || control.design().picture == 0) {
-      continue;
-    }
-    const RECT& r = native.placed;
-    RECT visible;
-    if (!::IntersectRect(&visible, &r, &client)) continue;
-    HBITMAP bitmap = ScaledPicture(native, r.right - r.left, r.bottom - r.top);
-    if (!bitmap) continue;
-    if (!memory) memory.reset(::CreateCompatibleDC(dc));
-    if (!memory) break;
-    {
-      SelectedObject selected(memory.get(), bitmap);
-      ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, SRCCOPY);
-    }
-    // The first image in the design lies over later ones; the colour goes around them all.
-    ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
-  }
-  ::FillRect(dc, &client, BrushFor(SurfaceColor(container)));
-  ::RestoreDC(dc, saved);
-}
-
-// The image's picture at `width` x `height` pixels. The picture is decoded
-// once per load of the window and scaled once per size: painting only copies.
-HBITMAP NativeForm::ScaledPicture(NativeControl& image, int width, int height) {
-  if (width <= 0 || height <= 0 || !desktop_.pictures) return nullptr;
-  ScaledBitmap& scaled = scaled_[image.control];
-  if (scaled.width == width && scaled.height == height) return scaled.bitmap.get();
-  scaled.width = width;
-  scaled.height = height;
-  scaled.bitmap.reset();
-  const int id = image.control->design().picture;
-  auto decoded = decoded_.find(id);
-  if (decoded == decoded_.end()) {
-    // What was prepared ahead, if it worked; else decoded here. Remembered
-    // even when decoding here fails, so that a bad picture is tried once.
-    std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
-    if (!prepared || !prepared->decoded) {
-      decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
-    } else {
-      decoded = decoded_.emplace(id, std::move(prepared->decoded)).first;
-      if (prepared->scaled && prepared->width == width && prepared->height == height) {
-        scaled.bitmap = std::move(prepared->scaled);
-        return scaled.bitmap.get();
-      }
-    }
-  }
-  if (decoded->second) scaled.bitmap = desktop_.pictures->Scale(decoded->second, width, height);
-  return scaled.bitmap.get();
-}
-
 // --- Showing ---
 
 void NativeForm::Show() {
@@ -470,13 +254,11 @@ void NativeForm::Show() {
     int command = SW_SHOWNORMAL;
     if (form_.design().windowState == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
     if (form_.design().windowState == WindowState::Minimized) command = SW_SHOWMINIMIZED;
-    holdPainting_ = true;
+    painter_.Hold();
     ::ShowWindow(hwnd_, command);
     // A window shown at the size it was created with gets no WM_SIZE.
     if (!sizeReported_) ReportCurrentSize();
-    holdPainting_ = false;
-    if (paintHeld_ && hwnd_ && !muted_) {
-      paintHeld_ = false;
+    if (painter_.Release() && hwnd_ && !muted_) {
       // Painted now rather than when the message loop next runs: the lock
       // window covers the screen before the rest of the start-up (the
       // monitor, the notification icon) is done.
@@ -501,49 +283,8 @@ void NativeForm::Restore() {
   if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
 }
 
-void NativeForm::KeepOnTop() {
-  if (!hwnd_ || muted_) return;
-  // The lock window of an instance started later, once in front, keeps the
-  // screen and the keyboard until it is unlocked; then this one takes them
-  // back. Two lock windows that both took them every 23 ms would leave the
-  // user unable to type into either.
-  const HWND foreground = ::GetForegroundWindow();
-  if (IsNewerInstancesTopmostWindow(foreground)) return;
-  if (form_.Visible()) {
-    const bool maximized = form_.design().windowState == WindowState::Maximized;
-    int command = 0;
-    if (::IsIconic(hwnd_)) {
-      command = maximized ? SW_SHOWMAXIMIZED : SW_RESTORE;
-    } else if (!::IsWindowVisible(hwnd_)) {
-      command = maximized ? SW_SHOWMAXIMIZED : SW_SHOW;
-    } else if (maximized && !::IsZoomed(hwnd_)) {
-      command = SW_SHOWMAXIMIZED;
-    }
-    if (command != 0) ::ShowWindow(hwnd_, command);
-    if (!hwnd_ || muted_) return;  // its resize handler may have unloaded it
-    // Already the first window of the screen and the active one, and not
-    // moved or sized since the last look: the call below would change
-    // nothing. Asking costs one call to the window server; SetWindowPos
-    // costs several and two messages, 43 times a second.
-    if (command == 0 && !placementChanged_ && foreground == hwnd_ &&
-        ::GetTopWindow(nullptr) == hwnd_) {
-      return;
-    }
-  }
-  placementChanged_ = false;  // what follows may move it, which sets it again
-  // Another program can move or size a maximized window without restoring
-  // it (SetWindowPos); one without a frame goes back over its whole monitor.
-  UINT placement = SWP_NOSIZE | SWP_NOMOVE;
-  RECT monitor{};
-  RECT now{};
-  if (form_.Visible() && form_.design().windowState == WindowState::Maximized &&
-      form_.design().frame == FrameStyle::None && ::IsZoomed(hwnd_) &&
-      WholeMonitor(hwnd_, monitor) && ::GetWindowRect(hwnd_, &now) &&
-      !::EqualRect(&now, &monitor)) {
-    placement = 0;
-  }
-  ::SetWindowPos(hwnd_, HWND_TOPMOST, monitor.left, monitor.top, monitor.right - monitor.left,
-                 monitor.bottom - monitor.top, placement);
+void NativeForm::KeepOnTopAndWhole() {
+  if (hwnd_ && !muted_) keeper_.Tick(hwnd_, form_.Visible());
 }
 
 void NativeForm::Mute() {
@@ -565,10 +306,10 @@ void NativeForm::ReportSize(WindowState state) {
     RECT outer;
     ::GetClientRect(hwnd_, &client);
     ::GetWindowRect(hwnd_, &outer);
-    metrics.scaleWidth = TwipsX(client.right - client.left);
-    metrics.scaleHeight = TwipsY(client.bottom - client.top);
-    metrics.width = TwipsX(outer.right - outer.left);
-    metrics.height = TwipsY(outer.bottom - outer.top);
+    metrics.scaleWidth = desktop_.scale.TwipsX(client.right - client.left);
+    metrics.scaleHeight = desktop_.scale.TwipsY(client.bottom - client.top);
+    metrics.width = desktop_.scale.TwipsX(outer.right - outer.left);
+    metrics.height = desktop_.scale.TwipsY(outer.bottom - outer.top);
   }
   runtime_.Resized(form_, metrics);
 }
@@ -589,13 +330,9 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
   const ControlKind kind = control.Kind();
   if (kind == ControlKind::Image) {
     if (property == ControlProperty::Text) return;
-    // Repaint where the picture was and where it is now; the picture is
-    // scaled again at the next paint if its size changed.
-    HWND surface = SurfaceWindow(ContainerOf(control));
-    if (!surface) return;
-    ::InvalidateRect(surface, &native->placed, TRUE);
-    native->placed = PixelRect(control);
-    ::InvalidateRect(surface, &native->placed, TRUE);
+    if (HWND surface = SurfaceWindow(control.design().container)) {
+      painter_.ImageChanged(control, surface);
+    }
     return;
   }
   if (!native->window) return;
@@ -613,9 +350,9 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
       // In a hidden picture box a control cannot be seen either way (and
       // IsWindowVisible is false for it all the same): its window follows
       // when the box is shown. The set-password panel's caption blinks
-      // twice a second behind the unlock panel, and each ShowWindow costs
-      // about 0.3 ms of CPU under Wine, half of it in the wineserver.
-      if (const NativeControl* box = ByName(ContainerOf(control));
+      // twice a second behind the unlock panel, and a ShowWindow is among
+      // the costliest calls a tick can make.
+      if (const NativeControl* box = ByName(control.design().container);
           box && !box->control->Visible()) {
         native->visibilityPending = true;
         return;
@@ -640,7 +377,7 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
       break;
     }
     case ControlProperty::Geometry: {
-      const RECT r = PixelRect(control);
+      const RECT r = desktop_.scale.PixelRect(control);
       ::SetWindowPos(native->window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       break;
@@ -662,7 +399,8 @@ void NativeForm::StopTimer(Control& timer) {
 // was put off while the box was hidden.
 void NativeForm::ApplyPendingVisibility(const NativeControl& box) {
   for (NativeControl& native : controls_) {
-    if (!native.visibilityPending || ContainerOf(*native.control) != box.control->Name()) continue;
+    if (!native.visibilityPending || native.control->design().container != box.control->Name())
+      continue;
     native.visibilityPending = false;
     if (native.window) ::ShowWindow(native.window, native.control->Visible() ? SW_SHOWNA : SW_HIDE);
   }
@@ -709,11 +447,12 @@ void NativeForm::OnActivate(WPARAM wParam) {
 
 // --- Messages ---
 
-LRESULT CALLBACK NativeForm::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   NativeForm* self = nullptr;
   if (message == WM_NCCREATE) {
     self = static_cast<NativeForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = window;
+    // The form's window is made first; its picture boxes come after it.
+    if (!self->hwnd_) self->hwnd_ = window;
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   } else {
     self = reinterpret_cast<NativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -721,41 +460,27 @@ LRESULT CALLBACK NativeForm::FormProc(HWND window, UINT message, WPARAM wParam, 
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
   // Empty only while the object is being destroyed, which then outlasts this message.
   const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
+  const bool isForm = window == self->hwnd_;
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    self->muted_ = true;
-    self->window_.release();  // gone already, whoever destroyed it
+    if (isForm) {
+      self->hwnd_ = nullptr;
+      self->muted_ = true;
+      self->window_.release();  // gone already, whoever destroyed it
+    }
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
+  // Being created or destroyed: the form may be gone (at exit) or not yet
+  // loaded, so nothing touches it. A close request is still refused.
+  if (self->muted_)
+    return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
   // Nothing thrown in a handler may unwind through the system's code.
   try {
-    return self->OnFormMessage(window, message, wParam, lParam);
+    return isForm ? self->OnFormMessage(message, wParam, lParam)
+                  : self->OnPanelMessage(window, message, wParam, lParam);
   } catch (...) {
     ::OutputDebugStringW(L"Tavirel: a window message handler failed\n");
     return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK NativeForm::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  NativeForm* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<NativeForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<NativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
-  if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
-  const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    return ::DefWindowProcW(window, message, wParam, lParam);
-  }
-  try {
-    return self->OnPanelMessage(window, message, wParam, lParam);
-  } catch (...) {
-    ::OutputDebugStringW(L"Tavirel: a picture box message handler failed\n");
-    return ::DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -767,7 +492,7 @@ bool NativeForm::OnParentMessage(HWND window, UINT message, WPARAM wParam, LPARA
       // Commands without a control (menus, and the dialog manager's IDOK and
       // IDCANCEL for Enter and Esc) confirm nothing.
       NativeControl* native = ByWindow(reinterpret_cast<HWND>(lParam));
-      if (!native || muted_) return true;
+      if (!native) return true;
       const WORD code = HIWORD(wParam);
       if (native->control->Kind() == ControlKind::CommandButton && code == BN_CLICKED) {
         runtime_.Clicked(*native->control);
@@ -779,73 +504,67 @@ bool NativeForm::OnParentMessage(HWND window, UINT message, WPARAM wParam, LPARA
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-      result = ControlColor(message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
-                            window);
+    case WM_CTLCOLORBTN: {
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      const NativeControl* native = ByWindow(reinterpret_cast<HWND>(lParam));
+      const std::optional<HBRUSH> brush =
+          native ? painter_.ControlColors(dc, *native->control) : std::nullopt;
+      result = brush ? reinterpret_cast<LRESULT>(*brush)
+                     : ::DefWindowProcW(window, message, wParam, lParam);
       return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool NativeForm::OnSurfaceMessage(HWND surface, std::string_view container, UINT message,
+                                  WPARAM wParam, LRESULT& result) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      painter_.PaintSurface(reinterpret_cast<HDC>(wParam), container, surface);
+      result = 1;
+      return true;
+    case WM_PRINTCLIENT:
+      painter_.PaintSurface(reinterpret_cast<HDC>(wParam), container, surface);
+      result = 0;
+      return true;
+    case WM_PAINT: {
+      const PaintDc paint(surface);
+      if (paint.Erase()) painter_.PaintSurface(paint.get(), container, surface);
+      result = 0;
+      return true;
+    }
     default:
       return false;
   }
 }
 
 LRESULT NativeForm::OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (muted_) return ::DefWindowProcW(panel, message, wParam, lParam);
   LRESULT result = 0;
   if (OnParentMessage(panel, message, wParam, lParam, result)) return result;
-  const NativeControl* box = ByWindow(panel);
-  const std::string_view name = box ? box->control->Name() : std::string_view();
-  switch (message) {
-    case WM_ERASEBKGND:
-      if (!box) break;
-      PaintSurface(reinterpret_cast<HDC>(wParam), name, panel);
-      return 1;
-    case WM_PRINTCLIENT:
-      if (!box) break;
-      PaintSurface(reinterpret_cast<HDC>(wParam), name, panel);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = ::BeginPaint(panel, &paint);
-      if (paint.fErase && box) PaintSurface(dc, name, panel);
-      ::EndPaint(panel, &paint);
-      return 0;
-    }
-    default:
-      break;
+  if (const NativeControl* box = ByWindow(panel);
+      box && OnSurfaceMessage(panel, box->control->Name(), message, wParam, result)) {
+    return result;
   }
   return ::DefWindowProcW(panel, message, wParam, lParam);
 }
 
-LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Being created or destroyed: the form may be gone (at exit) or not yet
-  // loaded, so nothing here touches it. A close request is still refused.
-  if (muted_) return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
+LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (OnParentMessage(window, message, wParam, lParam, result)) return result;
+  if (OnParentMessage(hwnd_, message, wParam, lParam, result) ||
+      OnSurfaceMessage(hwnd_, {}, message, wParam, result)) {
+    return result;
+  }
   switch (message) {
-    case WM_ERASEBKGND:
-      PaintSurface(reinterpret_cast<HDC>(wParam), {}, window);
-      return 1;
-    case WM_PRINTCLIENT:
-      PaintSurface(reinterpret_cast<HDC>(wParam), {}, window);
-      return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = ::BeginPaint(window, &paint);
-      if (paint.fErase) PaintSurface(dc, {}, window);
-      ::EndPaint(window, &paint);
-      return 0;
-    }
     case WM_TIMER:
-      if (NativeControl* native = ById(wParam); native && !muted_) {
-        runtime_.TimerTicked(*native->control);
-      }
+      if (NativeControl* native = ById(wParam)) runtime_.TimerTicked(*native->control);
       return 0;
     case WM_MOVE:
-      placementChanged_ = true;
+      keeper_.PlacementChanged();
       return 0;
     case WM_SIZE:
-      placementChanged_ = true;
+      keeper_.PlacementChanged();
       // Sizes count from the first show on, as the runtime expects them.
       if (shownOnce_) {
         WindowState state = WindowState::Normal;
@@ -859,7 +578,7 @@ LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPAR
         // A window without a frame covers its whole monitor when maximized,
         // the taskbar included, not only the work area.
         RECT monitor{};
-        if (WholeMonitor(window, monitor)) {
+        if (WholeMonitor(hwnd_, monitor)) {
           auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
           const LONG width = monitor.right - monitor.left;
           const LONG height = monitor.bottom - monitor.top;
@@ -874,14 +593,14 @@ LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_CLOSE:
       // The close box, Alt+F4, or another program: the runtime decides. Never
       // DefWindowProc, which would destroy the window behind its back.
-      if (!muted_) runtime_.CloseRequested(form_, UnloadMode::CloseRequest);
+      runtime_.CloseRequested(form_, UnloadMode::CloseRequest);
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down
     case WM_MOUSEMOVE:
       // Also the notification icon's callback, which carries the mouse
       // message that happened over the icon in lParam.
-      if (!muted_) runtime_.MouseMoved(form_, LOWORD(lParam));
+      runtime_.MouseMoved(form_, LOWORD(lParam));
       return 0;
     case WM_ACTIVATE:
       OnActivate(wParam);
@@ -891,12 +610,12 @@ LRESULT NativeForm::OnFormMessage(HWND window, UINT message, WPARAM wParam, LPAR
       return 0;
     default:
       if (message == desktop_.taskbarCreated && message != 0) {
-        if (!muted_) runtime_.TaskbarCreated(form_);
+        runtime_.TaskbarCreated(form_);
         return 0;
       }
       break;
   }
-  return ::DefWindowProcW(window, message, wParam, lParam);
+  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
 }  // namespace tavirel::win32

@@ -16,15 +16,10 @@ Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures
     : module_(module), prevInstance_(prevInstance) {
   ready_ = NativeForm::RegisterClasses(module);
 
-  // Twips convert by the screen's real resolution (the manifest makes the
-  // process DPI-aware, so this is not the virtualised 96).
-  if (HDC screen = ::GetDC(nullptr)) {
-    desktop_.dpiX = ::GetDeviceCaps(screen, LOGPIXELSX);
-    desktop_.dpiY = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+  if (const WindowDc screen(nullptr); screen.get()) {
+    desktop_.scale = PixelScale(::GetDeviceCaps(screen.get(), LOGPIXELSX),
+                                ::GetDeviceCaps(screen.get(), LOGPIXELSY));
   }
-  if (desktop_.dpiX <= 0) desktop_.dpiX = 96;
-  if (desktop_.dpiY <= 0) desktop_.dpiY = 96;
 
   // Controls without a font of their own use the font of message boxes, as
   // dialogs do; the stock SYSTEM_FONT is a bitmap font of another era.
@@ -213,7 +208,7 @@ void Win32Host::MsgBox(Form& owner, TextView text) {
 }
 
 Text Win32Host::InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) {
-  const InputBoxRequest request{prompt, title, defaultText, &messageFont_, desktop_.dpiY};
+  const InputBoxRequest request{prompt, title, defaultText, &messageFont_, desktop_.scale.DpiY()};
   return RunInputBox(module_, OwnerWindow(owner), request);
 }
 
@@ -292,8 +287,8 @@ std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
   return WScriptShell::Create();
 }
 
-void Win32Host::SetTopmost(Form& form) {
-  if (const auto window = Find(form)) window->KeepOnTop();
+void Win32Host::KeepOnTopAndWhole(Form& form) {
+  if (const auto window = Find(form)) window->KeepOnTopAndWhole();
 }
 
 }  // namespace tavirel::win32

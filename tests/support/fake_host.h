@@ -51,7 +51,7 @@ class FakeHost : public WindowSystem, public Host {
     bool shownSinceCreated = false;
     int loads = 0;
     int showCalls = 0;
-    int topmostCalls = 0;
+    int keepOnTopCalls = 0;
   };
   const WindowRecord& Window(const Form& form) { return windows_[&form]; }
   const Form* ActiveForm() const { return active_; }
@@ -104,6 +104,7 @@ class FakeHost : public WindowSystem, public Host {
   void ControlChanged(Control&, ControlProperty) override {}
   void StartTimer(Control& timer) override;
   void StopTimer(Control& timer) override;
+  void KeepOnTopAndWhole(Form& form) override;
   void Quit() override { quit_ = true; }
 
   // --- Host ---
@@ -122,7 +123,6 @@ class FakeHost : public WindowSystem, public Host {
   std::uint32_t GetTickCount() override { return tickBase_ + static_cast<std::uint32_t>(now_); }
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
-  void SetTopmost(Form& form) override;
 
  private:
   struct Timer {

@@ -165,10 +165,10 @@ TEST_F(LockWindowTest, NoPageWhenUnlockedInTimeAndNoFussWhenItCannotOpen) {
 TEST_F(LockWindowTest, KeepsItselfTopmostEvery23Milliseconds) {
   Lock();
   host.Advance(230);
-  EXPECT_EQ(host.Window(lock).topmostCalls, 10);
+  EXPECT_EQ(host.Window(lock).keepOnTopCalls, 10);
   TryUnlock(u"abc");
   host.Advance(230);
-  EXPECT_EQ(host.Window(lock).topmostCalls, 10);
+  EXPECT_EQ(host.Window(lock).keepOnTopCalls, 10);
 }
 
 TEST_F(LockWindowTest, RefusesACloseRequestFromTheFrameOrAnotherProgram) {

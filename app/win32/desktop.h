@@ -1,0 +1,26 @@
+// What all windows of the process share.
+#pragma once
+
+#include "app/win32/picture.h"
+#include "app/win32/pixel_scale.h"
+#include "app/win32/windows_api.h"
+
+namespace tavirel::win32 {
+
+// The window classes of the program's windows: the forms, their picture
+// boxes, and the hidden owner of the forms without a taskbar button.
+inline constexpr wchar_t kFormClass[] = L"TavirelForm";
+inline constexpr wchar_t kPanelClass[] = L"TavirelPanel";
+inline constexpr wchar_t kOwnerClass[] = L"TavirelOwner";
+
+struct Desktop {
+  HINSTANCE module = nullptr;
+  PixelScale scale;         // twips and the screen's pixels
+  HFONT guiFont = nullptr;  // for controls whose design names no font
+  PictureCodec* pictures = nullptr;
+  UINT taskbarCreated = 0;  // the registered "TaskbarCreated" message
+  // A hidden window that owns the forms that must have no taskbar button.
+  HWND buttonlessOwner = nullptr;
+};
+
+}  // namespace tavirel::win32

@@ -1,0 +1,122 @@
+#include "app/win32/form_painter.h"
+
+namespace tavirel::win32 {
+
+FormPainter::FormPainter(Form& form, const Desktop& desktop, GdiCache& gdi)
+    : form_(form), desktop_(desktop), gdi_(gdi) {}
+
+void FormPainter::PlaceImages() {
+  for (const Control& control : form_.Controls()) {
+    if (control.Kind() == ControlKind::Image) {
+      images_[&control].placed = desktop_.scale.PixelRect(control);
+    }
+  }
+}
+
+void FormPainter::ImageChanged(const Control& image, HWND surface) {
+  Image& state = images_[&image];
+  ::InvalidateRect(surface, &state.placed, TRUE);
+  state.placed = desktop_.scale.PixelRect(image);
+  ::InvalidateRect(surface, &state.placed, TRUE);
+}
+
+bool FormPainter::Release() {
+  holding_ = false;
+  const bool due = held_;
+  held_ = false;
+  return due;
+}
+
+void FormPainter::PaintSurface(HDC dc, std::string_view container, HWND surface) {
+  if (holding_) {
+    held_ = true;
+    return;
+  }
+  RECT client;
+  ::GetClientRect(surface, &client);
+  const SavedDcState saved(dc);
+  UniqueMemoryDc memory;
+  for (const Control& control : form_.Controls()) {
+    if (control.Kind() != ControlKind::Image || control.design().container != container ||
+        !control.Visible() || control.design().picture == 0) {
+      continue;
+    }
+    Image& state = images_[&control];
+    const RECT& r = state.placed;
+    RECT visible;
+    if (!::IntersectRect(&visible, &r, &client)) continue;
+    HBITMAP bitmap = ScaledPicture(control, state, r.right - r.left, r.bottom - r.top);
+    if (!bitmap) continue;
+    if (!memory) memory.reset(::CreateCompatibleDC(dc));
+    if (!memory) break;
+    {
+      SelectedObject selected(memory.get(), bitmap);
+      ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, SRCCOPY);
+    }
+    // The first image in the design lies over later ones; the colour goes around them all.
+    ::ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+  ::FillRect(dc, &client, gdi_.BrushFor(SurfaceColor(container)));
+}
+
+std::optional<HBRUSH> FormPainter::ControlColors(HDC dc, const Control& control) {
+  const ControlDesign& design = control.design();
+  switch (control.Kind()) {
+    case ControlKind::Label: {
+      const COLORREF back = design.backColor.value_or(SurfaceColor(design.container));
+      ::SetTextColor(dc, design.foreColor.value_or(::GetSysColor(COLOR_BTNTEXT)));
+      ::SetBkColor(dc, back);
+      ::SetBkMode(dc, OPAQUE);
+      return gdi_.BrushFor(back);
+    }
+    case ControlKind::TextBox: {
+      if (!design.foreColor && !design.backColor) return std::nullopt;
+      const COLORREF back = design.backColor.value_or(::GetSysColor(COLOR_WINDOW));
+      ::SetTextColor(dc, design.foreColor.value_or(::GetSysColor(COLOR_WINDOWTEXT)));
+      ::SetBkColor(dc, back);
+      return gdi_.BrushFor(back);
+    }
+    case ControlKind::CommandButton:
+      // What shows around the button's face: the surface it stands on.
+      return gdi_.BrushFor(SurfaceColor(design.container));
+    default:
+      return std::nullopt;
+  }
+}
+
+COLORREF FormPainter::SurfaceColor(std::string_view container) {
+  if (!container.empty()) {
+    const std::optional<Color>& back = form_.ControlNamed(container).design().backColor;
+    if (back) return *back;
+  }
+  return ::GetSysColor(COLOR_BTNFACE);
+}
+
+HBITMAP FormPainter::ScaledPicture(const Control& image, Image& state, int width, int height) {
+  if (width <= 0 || height <= 0 || !desktop_.pictures) return nullptr;
+  ScaledBitmap& scaled = state.scaled;
+  if (scaled.width == width && scaled.height == height) return scaled.bitmap.get();
+  scaled.width = width;
+  scaled.height = height;
+  scaled.bitmap.reset();
+  const int id = image.design().picture;
+  auto decoded = decoded_.find(id);
+  if (decoded == decoded_.end()) {
+    // What was prepared ahead, if it worked; else decoded here. Remembered
+    // even when decoding here fails, so that a bad picture is tried once.
+    std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
+    if (!prepared || !prepared->decoded) {
+      decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
+    } else {
+      decoded = decoded_.emplace(id, std::move(prepared->decoded)).first;
+      if (prepared->scaled && prepared->width == width && prepared->height == height) {
+        scaled.bitmap = std::move(prepared->scaled);
+        return scaled.bitmap.get();
+      }
+    }
+  }
+  if (decoded->second) scaled.bitmap = desktop_.pictures->Scale(decoded->second, width, height);
+  return scaled.bitmap.get();
+}
+
+}  // namespace tavirel::win32

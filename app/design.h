@@ -56,7 +56,13 @@ struct ControlDesign {
   bool visible = true;
   char16_t passwordChar = 0;  // text boxes: the character shown for each one typed
   unsigned interval = 0;      // timers: milliseconds between ticks, 0 for none
-  int picture = 0;            // images: resource id of the picture, stretched over the control
+  // Timers: ticking only while the window is shown, where a tick of a hidden
+  // window could change nothing that is seen or stored.
+  bool onlyWhileShown = false;
+  // Timers: how many milliseconds late the system may deliver a tick, so
+  // that it can wake the processor for several timers at once; 0: on time.
+  unsigned tolerance = 0;
+  int picture = 0;  // images: resource id of the picture, stretched over the control
 };
 
 struct FormDesign {

@@ -6,8 +6,11 @@ namespace tavirel {
 
 namespace {
 
-bool IsRunningTimer(const Control& control) {
-  return control.Kind() == ControlKind::Timer && control.Interval() > 0;
+// Whether the timer ticks now: it has an interval, and its window is shown
+// if a tick of a hidden one could change nothing.
+bool Ticks(const Control& control) {
+  return control.Kind() == ControlKind::Timer && control.Interval() > 0 &&
+         (!control.design().onlyWhileShown || control.form().Visible());
 }
 
 }  // namespace
@@ -36,7 +39,7 @@ void Runtime::Load(Form& form) {
     return;
   }
   for (Control& control : form.controls_) {
-    if (IsRunningTimer(control)) windows_.StartTimer(control);
+    if (Ticks(control)) windows_.StartTimer(control);
   }
   form.Form_Load();
   form.loading_ = false;
@@ -45,15 +48,33 @@ void Runtime::Load(Form& form) {
 void Runtime::Show(Form& form) {
   if (!form.loaded_) Load(form);
   if (!form.loaded_) return;  // its Form_Load unloaded it again
+  const bool wasVisible = form.visible_;
   form.visible_ = true;
   windows_.ShowWindowFor(form);
+  if (!wasVisible) FollowVisibility(form);
 }
 
 void Runtime::Hide(Form& form) {
-  // The monitor hides itself every 10 ms: a hidden window is left alone.
+  // A hidden window is left alone: asking the system would change nothing.
   if (!form.loaded_ || !form.visible_) return;
   form.visible_ = false;
   windows_.HideWindowFor(form);
+  FollowVisibility(form);
+}
+
+void Runtime::FollowVisibility(Form& form) {
+  if (!form.loaded_) return;  // a handler of the show or hide unloaded it
+  for (Control& control : form.controls_) {
+    if (control.Kind() != ControlKind::Timer || !control.design().onlyWhileShown ||
+        control.Interval() == 0) {
+      continue;
+    }
+    if (Ticks(control)) {
+      windows_.StartTimer(control);
+    } else {
+      windows_.StopTimer(control);
+    }
+  }
 }
 
 void Runtime::Unload(Form& form, UnloadMode mode) {
@@ -62,7 +83,7 @@ void Runtime::Unload(Form& form, UnloadMode mode) {
   form.Form_QueryUnload(mode, cancel);
   if (cancel || !form.loaded_) return;
   for (Control& control : form.controls_) {
-    if (IsRunningTimer(control)) windows_.StopTimer(control);
+    if (Ticks(control)) windows_.StopTimer(control);
   }
   windows_.DestroyWindowFor(form);
   form.loaded_ = false;
@@ -73,8 +94,10 @@ void Runtime::Unload(Form& form, UnloadMode mode) {
 
 void Runtime::Restore(Form& form) {
   if (!form.loaded_) return;
+  const bool wasVisible = form.visible_;
   form.visible_ = true;
   windows_.RestoreWindowFor(form);
+  if (!wasVisible) FollowVisibility(form);
 }
 
 void Runtime::KeepOnTopAndWhole(Form& form) {
@@ -104,7 +127,7 @@ void Runtime::TextEdited(Control& box, TextView text) {
 
 void Runtime::TimerTicked(Control& timer) {
   // A tick may still be queued after its timer was stopped.
-  if (timer.form().loaded_ && timer.interval_ > 0 && timer.handler_) timer.handler_();
+  if (timer.form().loaded_ && Ticks(timer) && timer.handler_) timer.handler_();
 }
 
 void Runtime::Resized(Form& form, const FormMetrics& metrics) {
@@ -131,7 +154,7 @@ void Runtime::ControlChanged(Control& control, ControlProperty property) {
 
 void Runtime::IntervalChanged(Control& timer) {
   if (!timer.form().loaded_) return;
-  if (timer.interval_ > 0) {
+  if (Ticks(timer)) {
     windows_.StartTimer(timer);
   } else {
     windows_.StopTimer(timer);

@@ -59,6 +59,9 @@ class Runtime {
 
  private:
   void Load(Form& form);
+  // Starts or stops the timers that tick only while their window is shown
+  // (ControlDesign::onlyWhileShown) as the window was shown or hidden.
+  void FollowVisibility(Form& form);
 
   WindowSystem& windows_;
   Host& host_;

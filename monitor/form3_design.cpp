@@ -24,8 +24,10 @@ const FormDesign& Form3Design() {
                .width = 1935,
                .height = 375,
                .tabIndex = 0},
-              {.name = "Timer3", .kind = K::Timer, .interval = 10},
-              {.name = "Timer2", .kind = K::Timer, .interval = 1000},
+              // Hides the window shown by another window's command: a tick of
+              // the hidden window would hide it again.
+              {.name = "Timer3", .kind = K::Timer, .interval = 10, .onlyWhileShown = true},
+              {.name = "Timer2", .kind = K::Timer, .interval = 1000, .tolerance = 100},
               {.name = "Timer1", .kind = K::Timer},
           },
   };

@@ -91,7 +91,7 @@ const FormDesign& Form1Design() {
                .width = 1335,
                .height = 495,
                .tabIndex = 6},
-              {.name = "Timer1", .kind = K::Timer},
+              {.name = "Timer1", .kind = K::Timer, .tolerance = 100},
           },
   };
   return design;

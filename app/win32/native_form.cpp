@@ -387,7 +387,18 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
 
 void NativeForm::StartTimer(Control& timer) {
   const NativeControl* native = Find(timer);
-  if (native && hwnd_ && !muted_) ::SetTimer(hwnd_, native->id, timer.Interval(), nullptr);
+  if (!native || !hwnd_ || muted_) return;
+  // Windows 8 and later may deliver a tick that allows it a little late,
+  // together with other timers; where the call is missing, it is on time.
+  using SetCoalescable = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
+  static const auto setCoalescable = reinterpret_cast<SetCoalescable>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetCoalescableTimer")));
+  const unsigned tolerance = timer.design().tolerance;
+  if (tolerance > 0 && setCoalescable) {
+    setCoalescable(hwnd_, native->id, timer.Interval(), nullptr, tolerance);
+  } else {
+    ::SetTimer(hwnd_, native->id, timer.Interval(), nullptr);
+  }
 }
 
 void NativeForm::StopTimer(Control& timer) {

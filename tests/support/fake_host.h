@@ -58,6 +58,12 @@ class FakeHost : public WindowSystem, public Host {
   // Forms with a visible native window.
   std::vector<const Form*> VisibleForms() const;
   bool QuitRequested() const { return quit_; }
+  // The timer ticks the system delivered to the window so far: how often it
+  // woke the program.
+  int TicksDelivered(const Form& form) const {
+    const auto found = ticksDelivered_.find(&form);
+    return found == ticksDelivered_.end() ? 0 : found->second;
+  }
 
   struct Message {
     std::string owner;
@@ -139,6 +145,7 @@ class FakeHost : public WindowSystem, public Host {
   std::uint64_t nextOrder_ = 0;
   std::vector<Timer> timers_;
   std::map<const Form*, WindowRecord> windows_;
+  std::map<const Form*, int> ticksDelivered_;
   const Form* active_ = nullptr;
   bool quit_ = false;
 };

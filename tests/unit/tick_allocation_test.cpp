@@ -1,6 +1,6 @@
 // The timers of a locked program with its idle monitor on allocate no memory
 // once they run: the lock window's (23, 100, 555 and 1000 ms) and the
-// monitor's (10 and 1000 ms). The panel's once-a-second display of the
+// monitor's (1000 ms; its 10 ms one ticks only while it is shown). The panel's once-a-second display of the
 // password file is the one tick that does, as reading a file does.
 //
 // Allocations are counted by replacing the global operator new of this test
@@ -51,7 +51,7 @@ TEST(TickAllocationTest, LockedProgramsTimerTicksAllocateNothingOnceRunning) {
   // Between two whole seconds: every tick but the once-a-second ones.
   const std::size_t before = allocations;
   host.Advance(999);
-  EXPECT_EQ(allocations - before, 0u) << "ticks of the 10, 23, 100 and 555 ms timers";
+  EXPECT_EQ(allocations - before, 0u) << "ticks of the 23, 100 and 555 ms timers";
 
   // The once-a-second ticks of the lock window and the monitor.
   const std::size_t beforeSeconds = allocations;

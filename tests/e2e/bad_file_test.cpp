@@ -185,7 +185,7 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
       LockScreen lock;
       ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(app, lock));
       ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, Decoded(*unlocksWith)));
-      ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+      ASSERT_TRUE(ClickUntilItTakes(lock.button, [&] { return !::IsWindow(lock.window); }))
           << Visible(*unlocksWith) << " does not unlock";
       return;
     }
@@ -194,7 +194,7 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     ASSERT_TRUE(set.has_value());
     EXPECT_TRUE(AsksForAPassword(*set))
         << "\"确认\" with empty boxes gives \"" << TextOf(set->caption) << "\"";
-    ASSERT_TRUE(ClickUntil(set->cancel, [&] { return !::IsWindow(set->window); }))
+    ASSERT_TRUE(ClickUntilItTakes(set->cancel, [&] { return !::IsWindow(set->window); }))
         << "\"取消\" left the lock window up";
   }
 
@@ -274,7 +274,7 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
     if (c.changeStored) {
       ASSERT_NO_FATAL_FAILURE(ExpectDisplay(*panel, kNewFile));
     }
-    ASSERT_TRUE(ClickUntil(panel->lockNow, [&] {
+    ASSERT_TRUE(ClickUntilItTakes(panel->lockNow, [&] {
       return WaitForLockPanel(app->Id(), 0ms).has_value();
     })) << "\"开启锁屏\" raises no lock window";
     ASSERT_NO_FATAL_FAILURE(ExpectLockLoad(

@@ -87,12 +87,13 @@ void Bypass::ExpectStillLocked(const RunningProgram& app) {
   EXPECT_TRUE(::IsWindowVisible(lock.button)) << "the unlock panel is gone";
 
   // The password is still required: "x" is refused, "abc" unlocks.
-  EXPECT_TRUE(ClickUntil(lock.button, [&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
+  EXPECT_TRUE(
+      ClickUntilItTakes(lock.button, [&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
       << "the prompt says \"" << TextOf(lock.prompt) << "\"";
   EXPECT_TRUE(::IsWindow(lock.window)) << "a wrong password unlocked";
   ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == 0; }));
   ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-  ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+  ASSERT_TRUE(ClickUntilItTakes(lock.button, [&] { return !::IsWindow(lock.window); }))
       << "the lock window is still there after the right password: " << Describe(lock.window);
 }
 
@@ -131,30 +132,9 @@ std::string StateOf(HWND window) {
   return state + " at " + Describe(WindowRectOf(window));
 }
 
-// Presses the keys in order and releases them in reverse order, as the
-// driver's PressChord does, with the Windows key marked as the extended key
-// it is.
-void SendChord(const std::vector<WORD>& keys) {
-  std::vector<INPUT> inputs;
-  for (const WORD key : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    if (key == VK_LWIN) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    inputs.push_back(input);
-  }
-  for (std::size_t i = keys.size(); i-- > 0;) {
-    INPUT up = inputs[i];
-    up.ki.dwFlags |= KEYEVENTF_KEYUP;
-    inputs.push_back(up);
-  }
-  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-Attempt Keys(std::initializer_list<WORD> chord) {
-  const std::vector<WORD> keys(chord);
-  return [keys](Bypass&, Scene&) { SendChord(keys); };
+// The keys pressed together, as a user does.
+Attempt Keys(std::vector<WORD> keys) {
+  return [keys = std::move(keys)](Bypass&, Scene&) { PressChord(keys); };
 }
 
 // Posts a message to the lock window, as another program may.
@@ -189,7 +169,7 @@ void EnterInTheSetPasswordBoxes(Bypass&, Scene& scene) {
         << "the box holds " << TextLengthOf(box).value_or(-1) << " characters";
     ASSERT_TRUE(::IsWindowVisible(set->confirm)) << "Enter left the set-password panel";
   }
-  ASSERT_TRUE(ClickUntil(set->confirm, [&] { return !::IsWindowVisible(set->confirm); }))
+  ASSERT_TRUE(ClickUntilItTakes(set->confirm, [&] { return !::IsWindowVisible(set->confirm); }))
       << "\"确认\" does not take the password";
 }
 
@@ -210,7 +190,7 @@ void SwitchingKeys(Bypass&, Scene& scene) {
   for (const auto& chord :
        {std::vector<WORD>{VK_MENU, VK_TAB}, std::vector<WORD>{VK_MENU, VK_SHIFT, VK_TAB},
         std::vector<WORD>{VK_MENU, VK_ESCAPE}}) {
-    SendChord(chord);
+    PressChord(chord);
     // Only for the note: whether the desktop switched at all.
     WaitUntil(
         [&] {

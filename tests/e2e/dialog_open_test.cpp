@@ -39,8 +39,9 @@ class DialogOpen : public TavirelTest {
   void OpenMessageBox() {
     const HWND startMonitor = FindChild(panel_.window, L"Button", kStartMonitor);
     ASSERT_NE(startMonitor, nullptr);
-    ASSERT_TRUE(ClickUntil(startMonitor, [&] { return !DialogsOf(app_.process->Id()).empty(); }))
-        << "\"开启监控模式\" opens no message box";
+    ASSERT_TRUE(ClickUntilItTakes(startMonitor, [&] {
+      return !DialogsOf(app_.process->Id()).empty();
+    })) << "\"开启监控模式\" opens no message box";
     dialog_ = WaitForDialog(app_.process->Id(), kLockCaption);
     ASSERT_NE(dialog_, nullptr);
     ASSERT_EQ(MessageOf(dialog_), kMonitorAlreadyOnText);
@@ -59,7 +60,7 @@ class DialogOpen : public TavirelTest {
 
   void UnlockByClick(const LockScreen& lock) {
     ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-    ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+    ASSERT_TRUE(ClickUntilItTakes(lock.button, [&] { return !::IsWindow(lock.window); }))
         << "the lock window is still there after the right password";
   }
 

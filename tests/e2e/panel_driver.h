@@ -32,30 +32,12 @@ struct NotificationIconPlaces {
 // place and tip but no owner: there every shown icon with this tip counts.
 NotificationIconPlaces FindNotificationIcon(HWND owner, UINT id, std::wstring_view tip);
 
-// --- Windows and their frames ---
-
-// The middle of the part of the window's frame that answers WM_NCHITTEST
-// with `part` (HTMINBUTTON, HTCLOSE, ...) in its caption; nothing when the
-// caption has no such part.
-std::optional<POINT> CaptionPartCentre(HWND window, LRESULT part);
-
-// Looks again and again for `duration` whether the window is visible: true
-// when it was hidden at every look.
-bool StaysHidden(HWND window, std::chrono::milliseconds duration);
-
 // --- Dialog boxes ---
 
-// The visible dialog boxes (class "#32770") of the process with this caption.
-std::vector<HWND> DialogBoxes(DWORD processId, std::wstring_view caption);
 // The text of a message box: that of its static text control that has some.
 std::string MessageBoxText(HWND box);
 
 // --- Files ---
-
-// Writes exactly `bytes`, replacing the file, and tries again while another
-// program has it open without sharing it.
-bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes);
-bool SetReadOnly(const std::wstring& path, bool readOnly);
 
 // The Startup folder of "开机启动", for one test. The folders of its path
 // that are missing are made by Create and removed again when the object goes,

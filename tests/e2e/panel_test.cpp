@@ -56,7 +56,7 @@ class PanelTest : public TavirelTest {
 
   NotificationIconPlaces SearchIcon() const {
     DWORD_PTR icon = 0;
-    ::SendMessageTimeoutW(panel_, WM_GETICON, ICON_SMALL, 0, SMTO_ABORTIFHUNG, 5000, &icon);
+    SendWithin(panel_, WM_GETICON, ICON_SMALL, 0, &icon);
     return FindNotificationIcon(panel_, static_cast<UINT>(icon), kIconTip);
   }
   // Waits until the notification area shows the icon exactly once.
@@ -83,8 +83,7 @@ class PanelTest : public TavirelTest {
   void ShowPanel() {
     RECT icon;
     ASSERT_NO_FATAL_FAILURE(FindIcon(icon));
-    ASSERT_TRUE(MouseAt(Centre(icon), {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP,
-                                       MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}));
+    ASSERT_TRUE(DoubleClickAt(Centre(icon)));
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(panel_); }))
         << "a double-click on the icon does not show the panel";
     ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == panel_; }))
@@ -105,17 +104,8 @@ class PanelTest : public TavirelTest {
   void ClickButton(std::wstring_view text) {
     const HWND button = FindChild(panel_, L"Button", text);
     ASSERT_NE(button, nullptr) << "the panel has no button \"" << Utf8(text) << "\"";
-    ASSERT_NO_FATAL_FAILURE(ClickWhenThere(button));
-  }
-
-  // Clicks the control once it is what lies under its middle. A window just
-  // shown can answer to hit tests for a moment as if the control were not
-  // there yet (seen under load with message boxes): Click refuses then and
-  // sends nothing, and is tried again.
-  void ClickWhenThere(HWND control) {
-    ASSERT_TRUE(WaitUntil([&] { return Click(control); }))
-        << "cannot click " << Describe(control) << "; under its middle lies "
-        << Describe(::WindowFromPoint(Centre(WindowRectOf(control))));
+    ASSERT_TRUE(ClickUntilItTakes(button))
+        << "cannot click " << Describe(button) << "; " << WhatLiesUnder(button);
   }
 
   // Waits for the program's one message box, reads its text and closes it
@@ -131,7 +121,8 @@ class PanelTest : public TavirelTest {
     text = MessageBoxText(box);
     const HWND ok = ::GetDlgItem(box, IDOK);
     ASSERT_NE(ok, nullptr) << "the message box has no OK button: " << Describe(box);
-    ASSERT_NO_FATAL_FAILURE(ClickWhenThere(ok));
+    ASSERT_TRUE(ClickUntilItTakes(ok))
+        << "cannot click " << Describe(ok) << "; " << WhatLiesUnder(ok);
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); })) << "the message box stays";
   }
   // The button gives exactly this message.
@@ -328,7 +319,8 @@ TEST_P(PanelPassword, ChangedThroughTheInputBox) {
   }
   const HWND button = FindChild(box, L"Button", c.typed ? L"确定" : L"取消");
   ASSERT_NE(button, nullptr) << "the input box lacks its button";
-  ASSERT_NO_FATAL_FAILURE(ClickWhenThere(button));
+  ASSERT_TRUE(ClickUntilItTakes(button))
+      << "cannot click " << Describe(button) << "; " << WhatLiesUnder(button);
   ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); })) << "the input box stays";
 
   if (c.message) {

@@ -106,20 +106,6 @@ bool OpenControlPanel(const ControlPanel& panel) {
   });
 }
 
-bool ClickUntil(HWND control, const std::function<bool()>& effect, int* lost) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    if (!WaitUntil([&] { return effect() || Click(control); })) return false;
-    if (WaitUntil(effect, 5s)) return true;
-    if (lost) ++*lost;
-  }
-  return false;
-}
-
-bool Answers(HWND window) {
-  DWORD_PTR result = 0;
-  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
-}
-
 std::vector<HWND> DialogsOf(DWORD processId) {
   std::vector<HWND> dialogs;
   for (HWND window : VisibleTopLevelWindows(processId)) {
@@ -157,7 +143,8 @@ bool CloseDialog(HWND dialog, std::wstring_view buttonText) {
     button = FindChild(dialog, L"Button", buttonText);
   }
   if (!button) return false;
-  return ClickUntil(button, [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
+  return ClickUntilItTakes(button,
+                           [&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); });
 }
 
 std::string ChangePassword(const Process& app, const ControlPanel& panel,
@@ -167,7 +154,7 @@ std::string ChangePassword(const Process& app, const ControlPanel& panel,
     return {};
   }
   HWND box = nullptr;
-  ClickUntil(panel.changePassword, [&] {
+  ClickUntilItTakes(panel.changePassword, [&] {
     for (HWND dialog : DialogsOf(app.Id())) {
       if (TextOf(dialog) == Utf8(kChangeBoxTitle)) box = dialog;
     }

@@ -71,17 +71,6 @@ std::optional<ControlPanel> FindControlPanel(DWORD processId);
 // WM_LBUTTONDBLCLK, to the panel window. True once the panel is visible.
 bool OpenControlPanel(const ControlPanel& panel);
 
-// Clicks the control until `effect` holds: once, and again while the control
-// is still there under its middle, three clicks at most. Under Wine on a
-// virtual X display a click on a button now and then comes to nothing: the
-// button's press is cancelled before its release arrives (its trace shows
-// WM_CAPTURECHANGED and no BN_CLICKED), which happens most right after a
-// window under the pointer went away. `lost` counts such clicks.
-bool ClickUntil(HWND control, const std::function<bool()>& effect, int* lost = nullptr);
-
-// Whether the window's thread answers a message within a generous limit (5 s).
-bool Answers(HWND window);
-
 // The visible dialog boxes (#32770) of the process.
 std::vector<HWND> DialogsOf(DWORD processId);
 // Waits for a visible dialog box of the process with this caption.

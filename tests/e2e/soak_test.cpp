@@ -62,13 +62,13 @@ class Soak : public TavirelTest {
     LockScreen lock;
     ASSERT_NO_FATAL_FAILURE(LockFromThePanel(app, panel, lock));
     ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-    ASSERT_TRUE(ClickUntil(
+    ASSERT_TRUE(ClickUntilItTakes(
         lock.button, [&] { return !::IsWindow(lock.window); }, &lostClicks_))
         << "the lock window is still there after the right password: " << Describe(lock.window);
   }
 
   void LockFromThePanel(const Process& app, const ControlPanel& panel, LockScreen& lock) {
-    ASSERT_TRUE(ClickUntil(
+    ASSERT_TRUE(ClickUntilItTakes(
         panel.lockNow, [&] { return WaitForLockPanel(app.Id(), 0ms).has_value(); }, &lostClicks_))
         << "\"开启锁屏\" raises no lock window";
     ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(app, lock));
@@ -121,7 +121,7 @@ TEST_F(Soak, LockUnlockCyclesAndTenLockedMinutesLeakNothing) {
     Measure(*app.process, ("locked, minute " + std::to_string(minute) + ":").c_str());
   }
   ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-  ASSERT_TRUE(ClickUntil(
+  ASSERT_TRUE(ClickUntilItTakes(
       lock.button, [&] { return !::IsWindow(lock.window); }, &lostClicks_));
   std::printf("%d clicks of the driver came to nothing and were repeated\n", lostClicks_);
 

@@ -52,7 +52,7 @@ BOOL CALLBACK CollectOwnedBy(HWND window, LPARAM param) {
 int ToolbarButtons(HWND toolbar) {
   DWORD_PTR count = 0;
   constexpr UINT kButtonCount = WM_USER + 24;  // TB_BUTTONCOUNT
-  ::SendMessageTimeoutW(toolbar, kButtonCount, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
+  SendWithin(toolbar, kButtonCount, 0, 0, &count);
   return static_cast<int>(count);
 }
 
@@ -125,17 +125,11 @@ void TavirelTest::WritePasswordFile(std::string_view bytes) {
 
 std::vector<std::string> TavirelTest::OtherFiles() const {
   std::vector<std::string> others;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(Folder().File(L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return others;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L".." && name != L"Tavirel.exe" &&
-        name != Widen(kPasswordFileName)) {
-      others.push_back(Utf8(name));
+  for (const FolderEntry& entry : FindFiles(Folder().File(L"*"))) {
+    if (entry.name != L"Tavirel.exe" && entry.name != Widen(kPasswordFileName)) {
+      others.push_back(Utf8(entry.name));
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  }
   return others;
 }
 
@@ -193,8 +187,7 @@ void TavirelTest::TypeIntoBox(const LockScreen& lock, std::wstring_view text) {
   const std::optional<int> before = TextLengthOf(lock.box);
   ASSERT_TRUE(before.has_value()) << "the unlock box does not answer";
   if (FocusOfThreadOf(lock.window) != lock.box) {
-    ASSERT_TRUE(Click(lock.box)) << "cannot click the unlock box; under its middle lies "
-                                 << Describe(::WindowFromPoint(Centre(WindowRectOf(lock.box))));
+    ASSERT_TRUE(Click(lock.box)) << "cannot click the unlock box; " << WhatLiesUnder(lock.box);
     ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.window) == lock.box; }))
         << "the unlock box has not got the keyboard focus; it is at "
         << Describe(FocusOfThreadOf(lock.window));
@@ -208,8 +201,7 @@ void TavirelTest::TypeIntoBox(const LockScreen& lock, std::wstring_view text) {
 
 void TavirelTest::TryUnlock(const LockScreen& lock, std::wstring_view password) {
   ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, password));
-  ASSERT_TRUE(Click(lock.button)) << "cannot click \"确定\"; under its middle lies "
-                                  << Describe(::WindowFromPoint(Centre(WindowRectOf(lock.button))));
+  ASSERT_TRUE(Click(lock.button)) << "cannot click \"确定\"; " << WhatLiesUnder(lock.button);
 }
 
 void TavirelTest::Unlock(const LockScreen& lock, std::wstring_view password) {

@@ -53,16 +53,17 @@ ForegroundWindow::ForegroundWindow(const RECT& area, bool takeForeground)
 // --- Files and folders ---
 
 HeldFile::HeldFile(const std::wstring& path, DWORD share)
-    : file_(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    : file_(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 
 namespace {
 
 // Whether a new file can be created in `folder` now (it is removed again).
 bool CanCreateFileIn(const std::wstring& folder) {
   const std::wstring probe = folder + L"\\write-probe.tmp";
-  UniqueFile file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  UniqueFile file(
+      ValidOrNull(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
   if (!file) return false;
   file.reset();
   ::DeleteFileW(probe.c_str());
@@ -106,6 +107,7 @@ bool RunUnixShell(const std::string& command) {
   return true;
 }
 
+// The text as one word of a /bin/sh command line, in single quotes.
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -130,8 +132,9 @@ bool DenyWrites(const std::wstring& folder, UniqueLocalMemory& saved) {
                               nullptr, &oldDacl, nullptr, &descriptor);
   saved.reset(descriptor);
   if (got != ERROR_SUCCESS) return false;
-  UniqueKernelObject token;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+  HANDLE opened = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+  const UniqueKernelObject token(opened);
   std::vector<BYTE> user(512);
   DWORD size = 0;
   if (!::GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()),
@@ -154,6 +157,7 @@ bool DenyWrites(const std::wstring& folder, UniqueLocalMemory& saved) {
                                  nullptr) == ERROR_SUCCESS;
 }
 
+// Gives the folder back the access list of its saved security descriptor.
 bool RestoreDacl(const std::wstring& folder, PSECURITY_DESCRIPTOR saved) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;

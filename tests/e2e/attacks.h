@@ -40,7 +40,7 @@ class HeldFile {
  public:
   HeldFile(const std::wstring& path, DWORD share);
 
-  bool Held() const { return static_cast<bool>(file_); }
+  bool Held() const { return file_ != nullptr; }
   void Release() { file_.reset(); }
 
  private:

@@ -108,8 +108,8 @@ bool TempFolder::Remove() {
 }
 
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-  UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file) return false;
   DWORD written = 0;
   const bool ok =
@@ -121,9 +121,9 @@ bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  const UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueFile file(ValidOrNull(::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file) return std::nullopt;
   std::string bytes;
   char buffer[65536];
@@ -170,7 +170,7 @@ bool SetReadOnly(const std::wstring& path, bool readOnly) {
 std::vector<FolderEntry> FindFiles(const std::wstring& pattern) {
   std::vector<FolderEntry> entries;
   WIN32_FIND_DATAW found;
-  const UniqueFind search(::FindFirstFileW(pattern.c_str(), &found));
+  const UniqueFind search(ValidOrNull(::FindFirstFileW(pattern.c_str(), &found)));
   if (!search) return entries;
   do {
     const std::wstring name = found.cFileName;

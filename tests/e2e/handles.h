@@ -1,123 +1,57 @@
-// Owners of the system's handles for the end-to-end driver: one move-only
-// template, and one name per handle kind saying how that kind is released.
+// Owners of the system's handles for the end-to-end driver: std::unique_ptr
+// with a deleter that makes the call each kind of handle is released with.
+// Move-only, null when they own nothing.
 //
-// A twin of the program's app/win32/handles.h, not an include of it: that
-// header comes with app/win32/windows_api.h, which brings in the program's
-// own text type and takes away the DeleteFile and ReplaceFile macros, and
-// the driver works the program from outside as any other program would,
-// built from the Windows headers alone and unaffected by changes to the
-// program's sources.
+// The program has an owner of its own (Unique in app/win32/handles.h); the
+// driver does not include it. That header comes with app/win32/windows_api.h,
+// which brings in the program's own text type and takes away the DeleteFile
+// and ReplaceFile macros, and the driver works the program from outside as
+// any other program would: built from the Windows headers alone, untouched by
+// changes to the program's sources.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include <memory>
+#include <type_traits>
 
 namespace tavirel::e2e {
 
-template <typename Traits>
-class Unique {
- public:
-  using Handle = typename Traits::Handle;
-
-  Unique() = default;
-  explicit Unique(Handle handle) : handle_(handle) {}
-  ~Unique() { reset(); }
-  Unique(Unique&& other) noexcept : handle_(other.release()) {}
-  Unique& operator=(Unique&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
+// Releases a handle with `Release`, such as ::CloseHandle.
+template <auto Release>
+struct ReleaseWith {
+  template <typename Handle>
+  void operator()(Handle handle) const {
+    Release(handle);
   }
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-
-  Handle get() const { return handle_; }
-  explicit operator bool() const { return handle_ != Traits::Invalid(); }
-
-  // Gives up ownership without releasing.
-  Handle release() { return std::exchange(handle_, Traits::Invalid()); }
-  void reset(Handle handle = Traits::Invalid()) {
-    const Handle old = std::exchange(handle_, handle);
-    if (old != Traits::Invalid()) Traits::Close(old);
-  }
-  // Releases what is held, then hands out the address for an out-parameter.
-  Handle* put() {
-    reset();
-    return &handle_;
-  }
-
- private:
-  Handle handle_ = Traits::Invalid();
 };
 
-// Kernel objects whose failure value is null: processes, threads, events, tokens.
-struct KernelObjectTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::CloseHandle(h); }
+// The screen's device context comes from GetDC(nullptr) and goes back to it.
+struct ReleaseScreenDc {
+  void operator()(HDC dc) const { ::ReleaseDC(nullptr, dc); }
 };
 
-// Files, whose failure value is INVALID_HANDLE_VALUE.
-struct FileTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Handle h) { ::CloseHandle(h); }
-};
+template <typename Handle, typename Deleter>
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<Handle>, Deleter>;
 
-struct FindTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return INVALID_HANDLE_VALUE; }
-  static void Close(Handle h) { ::FindClose(h); }
-};
+// Kernel objects: processes, threads, events, tokens, files.
+using UniqueKernelObject = UniqueHandle<HANDLE, ReleaseWith<&::CloseHandle>>;
+using UniqueFile = UniqueKernelObject;
+using UniqueFind = UniqueHandle<HANDLE, ReleaseWith<&::FindClose>>;
+using UniqueModule = UniqueHandle<HMODULE, ReleaseWith<&::FreeLibrary>>;
+// Memory that the system hands out from LocalAlloc: security descriptors,
+// access lists.
+using UniqueLocalMemory = UniqueHandle<HLOCAL, ReleaseWith<&::LocalFree>>;
+using UniqueScreenDc = UniqueHandle<HDC, ReleaseScreenDc>;
+using UniqueMemoryDc = UniqueHandle<HDC, ReleaseWith<&::DeleteDC>>;
+using UniqueBitmap = UniqueHandle<HBITMAP, ReleaseWith<&::DeleteObject>>;
+// A window, destroyed by the thread that made it, which must hold the owner.
+using UniqueWindow = UniqueHandle<HWND, ReleaseWith<&::DestroyWindow>>;
 
-struct ModuleTraits {
-  using Handle = HMODULE;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::FreeLibrary(h); }
-};
-
-// Memory of LocalAlloc that the system hands out: security descriptors,
-// access lists, FormatMessage's text.
-struct LocalMemoryTraits {
-  using Handle = HLOCAL;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::LocalFree(h); }
-};
-
-// The screen's device context, from GetDC(nullptr).
-struct ScreenDcTraits {
-  using Handle = HDC;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::ReleaseDC(nullptr, h); }
-};
-
-struct MemoryDcTraits {
-  using Handle = HDC;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::DeleteDC(h); }
-};
-
-struct BitmapTraits {
-  using Handle = HBITMAP;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::DeleteObject(h); }
-};
-
-// A window, destroyed by the thread that made it, which must own the owner.
-struct WindowTraits {
-  using Handle = HWND;
-  static Handle Invalid() { return nullptr; }
-  static void Close(Handle h) { ::DestroyWindow(h); }
-};
-
-using UniqueKernelObject = Unique<KernelObjectTraits>;
-using UniqueFile = Unique<FileTraits>;
-using UniqueFind = Unique<FindTraits>;
-using UniqueModule = Unique<ModuleTraits>;
-using UniqueLocalMemory = Unique<LocalMemoryTraits>;
-using UniqueScreenDc = Unique<ScreenDcTraits>;
-using UniqueMemoryDc = Unique<MemoryDcTraits>;
-using UniqueBitmap = Unique<BitmapTraits>;
-using UniqueWindow = Unique<WindowTraits>;
+// Files and searches fail with INVALID_HANDLE_VALUE rather than null: their
+// owners take what these calls return through this, and own nothing then.
+inline HANDLE ValidOrNull(HANDLE handle) {
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
 
 }  // namespace tavirel::e2e

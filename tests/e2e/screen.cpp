@@ -138,8 +138,8 @@ bool ScreenImage::SaveBmp(const std::wstring& path) const {
   file.bfOffBits = sizeof file + sizeof header;
   file.bfSize = file.bfOffBits + header.biSizeImage;
 
-  UniqueFile out(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile out(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!out) return false;
   DWORD written = 0;
   bool ok = ::WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&

@@ -28,10 +28,9 @@ struct Dpi {
 // The screen's pixels per logical inch.
 Dpi ScreenDpi() {
   Dpi dpi;
-  if (HDC screen = ::GetDC(nullptr)) {
-    dpi.x = ::GetDeviceCaps(screen, LOGPIXELSX);
-    dpi.y = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+  if (const UniqueScreenDc screen(::GetDC(nullptr)); screen) {
+    dpi.x = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+    dpi.y = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
   }
   return dpi;
 }

@@ -2,7 +2,6 @@
 
 #include <aclapi.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace tavirel::e2e {
@@ -23,9 +22,7 @@ constexpr UINT kTakeForeground = WM_APP + 7;
 
 bool ForegroundWindow::TakeForeground() const {
   DWORD_PTR taken = 0;
-  return Window() &&
-         ::SendMessageTimeoutW(Window(), kTakeForeground, 0, 0, SMTO_ABORTIFHUNG, 5000, &taken) &&
-         taken != 0;
+  return Window() && SendWithin(Window(), kTakeForeground, 0, 0, &taken) && taken != 0;
 }
 
 LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -53,76 +50,22 @@ ForegroundWindow::ForegroundWindow(const RECT& area, bool takeForeground)
         return window;
       }) {}
 
-// --- Mouse buttons ---
-
-namespace {
-
-INPUT MouseAt(POINT point, DWORD buttons) {
-  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  const auto normalized = [](LONG pixel, int origin, int extent) {
-    if (extent <= 1) return LONG{0};
-    return static_cast<LONG>((static_cast<long long>(pixel - origin) * 65535 + (extent - 1) / 2) /
-                             (extent - 1));
-  };
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = normalized(point.x, left, width);
-  input.mi.dy = normalized(point.y, top, height);
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK | buttons;
-  return input;
-}
-
-// Moves the pointer to `point`, waits until it is there, then sends the
-// button events, each carrying the position too.
-bool ButtonsAt(POINT point, std::initializer_list<DWORD> buttons) {
-  INPUT move = MouseAt(point, 0);
-  ::SendInput(1, &move, sizeof(INPUT));
-  const bool arrived = WaitUntil([&] {
-    POINT now{};
-    return ::GetCursorPos(&now) && std::abs(now.x - point.x) <= 1 && std::abs(now.y - point.y) <= 1;
-  });
-  if (!arrived) return false;
-  std::vector<INPUT> inputs;
-  for (const DWORD button : buttons) inputs.push_back(MouseAt(point, button));
-  return ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
-         inputs.size();
-}
-
-}  // namespace
-
-bool RightClickAt(POINT point) {
-  return ButtonsAt(point, {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
-}
-
-bool DoubleClickAt(POINT point) {
-  return ButtonsAt(
-      point, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
-}
-
 // --- Files and folders ---
 
-HeldFile::HeldFile(const std::wstring& path, DWORD share) {
-  file_ = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-void HeldFile::Release() {
-  if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
-  file_ = INVALID_HANDLE_VALUE;
-}
+HeldFile::HeldFile(const std::wstring& path, DWORD share)
+    : file_(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 
 namespace {
 
 // Whether a new file can be created in `folder` now (it is removed again).
 bool CanCreateFileIn(const std::wstring& folder) {
   const std::wstring probe = folder + L"\\write-probe.tmp";
-  HANDLE file = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  ::CloseHandle(file);
+  UniqueFile file(
+      ValidOrNull(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
+  if (!file) return false;
+  file.reset();
   ::DeleteFileW(probe.c_str());
   return true;
 }
@@ -159,11 +102,12 @@ bool RunUnixShell(const std::string& command) {
                         nullptr, &startup, &process)) {
     return false;
   }
-  if (process.hThread) ::CloseHandle(process.hThread);
-  if (process.hProcess) ::CloseHandle(process.hProcess);
+  const UniqueKernelObject thread(process.hThread);
+  const UniqueKernelObject handle(process.hProcess);
   return true;
 }
 
+// The text as one word of a /bin/sh command line, in single quotes.
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -179,21 +123,24 @@ std::string ShellQuoted(const std::string& text) {
 
 // The DACL of `folder` with an entry in front that denies this process's
 // user the creation, renaming and deletion of files in it. The old
-// security descriptor is kept in `saved` (LocalFree'd by the caller).
-bool DenyWrites(const std::wstring& folder, PSECURITY_DESCRIPTOR& saved) {
+// security descriptor is kept in `saved`.
+bool DenyWrites(const std::wstring& folder, UniqueLocalMemory& saved) {
   PACL oldDacl = nullptr;
-  if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &oldDacl, nullptr, &saved) != ERROR_SUCCESS) {
-    return false;
-  }
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD got =
+      ::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &oldDacl, nullptr, &descriptor);
+  saved.reset(descriptor);
+  if (got != ERROR_SUCCESS) return false;
+  HANDLE opened = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return false;
+  const UniqueKernelObject token(opened);
   std::vector<BYTE> user(512);
   DWORD size = 0;
-  const bool gotUser =
-      ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-  ::CloseHandle(token);
-  if (!gotUser) return false;
+  if (!::GetTokenInformation(token.get(), TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                             &size)) {
+    return false;
+  }
   EXPLICIT_ACCESS_W deny{};
   deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD;
   deny.grfAccessMode = DENY_ACCESS;
@@ -204,13 +151,13 @@ bool DenyWrites(const std::wstring& folder, PSECURITY_DESCRIPTOR& saved) {
       static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
   PACL newDacl = nullptr;
   if (::SetEntriesInAclW(1, &deny, oldDacl, &newDacl) != ERROR_SUCCESS) return false;
-  const bool set = ::SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
-                                           DACL_SECURITY_INFORMATION, nullptr, nullptr, newDacl,
-                                           nullptr) == ERROR_SUCCESS;
-  ::LocalFree(newDacl);
-  return set;
+  const UniqueLocalMemory ownedDacl(newDacl);
+  return ::SetNamedSecurityInfoW(const_cast<LPWSTR>(folder.c_str()), SE_FILE_OBJECT,
+                                 DACL_SECURITY_INFORMATION, nullptr, nullptr, newDacl,
+                                 nullptr) == ERROR_SUCCESS;
 }
 
+// Gives the folder back the access list of its saved security descriptor.
 bool RestoreDacl(const std::wstring& folder, PSECURITY_DESCRIPTOR saved) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
@@ -257,12 +204,11 @@ void ReadOnlyFolder::Undo() {
     WaitUntil([&] { return CanCreateFileIn(folder_); }, 10s);
     return;
   }
-  if (saved_) RestoreDacl(folder_, saved_);
+  if (saved_) RestoreDacl(folder_, saved_.get());
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
   Undo();
-  if (saved_) ::LocalFree(saved_);
 }
 
 }  // namespace tavirel::e2e

@@ -1,7 +1,7 @@
 // What a hostile user or another program can do to a running lock, beyond
 // the driver's plain input: a window of another program that takes the
-// foreground, mouse buttons other than a plain left click, a file held open
-// with no sharing, and a program folder that programs may not write to.
+// foreground, a file held open with no sharing, and a program folder that
+// programs may not write to.
 #pragma once
 
 #include <windows.h>
@@ -32,11 +32,6 @@ class ForegroundWindow : public ThreadWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-// Clicks the right mouse button at `point` (screen coordinates).
-bool RightClickAt(POINT point);
-// Two left clicks at `point` within the double-click time.
-bool DoubleClickAt(POINT point);
-
 // The file held open for reading, as another program holds it, with the
 // share mode `share` (0: no reading, writing or deleting by anyone else;
 // FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE: everything), until
@@ -44,15 +39,12 @@ bool DoubleClickAt(POINT point);
 class HeldFile {
  public:
   HeldFile(const std::wstring& path, DWORD share);
-  ~HeldFile() { Release(); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
 
-  bool Held() const { return file_ != INVALID_HANDLE_VALUE; }
-  void Release();
+  bool Held() const { return file_ != nullptr; }
+  void Release() { file_.reset(); }
 
  private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  UniqueFile file_;
 };
 
 // A folder in which programs can no longer create, rename or delete files,
@@ -78,7 +70,7 @@ class ReadOnlyFolder {
   std::wstring folder_;
   bool applied_ = false;
   std::string account_;
-  PSECURITY_DESCRIPTOR saved_ = nullptr;  // the folder's own, on Windows
+  UniqueLocalMemory saved_;  // the folder's own security descriptor, on Windows
 };
 
 }  // namespace tavirel::e2e

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "tests/e2e/attacks.h"
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -70,12 +70,12 @@ std::string RefusalFor(DWORD error) {
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  const UniqueLocalMemory owned(buffer);
   std::wstring text(buffer ? buffer : L"", length);
-  if (buffer) ::LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) {
     text.pop_back();
   }
-  return std::string(kNotChangedText) + Utf8(text);
+  return Utf8(kPasswordNotChanged) + Utf8(text);
 }
 
 // Shows control characters, so that a failure says what the box holds.
@@ -120,12 +120,14 @@ class FileWatcher {
     });
   }
   ~FileWatcher() { Stop(); }
+  // Stops looking and waits for the thread.
   void Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
   // Empty when it saw only the old and the new content.
   const std::string& Stray() const { return stray_; }
+  // How many times it looked.
   int Looks() const { return looks_; }
 
  private:
@@ -146,18 +148,16 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     TavirelTest::TearDown();
   }
 
-  std::wstring FilePath() const { return Folder().File(Widen(kPasswordFileName)); }
-
   // Puts the row's file (or none) in place and raises its obstacle.
   void Apply() {
     const BadFileCase& c = GetParam();
     if (c.file) {
       ASSERT_NO_FATAL_FAILURE(WritePasswordFile(*c.file));
-    } else if (FileExists(FilePath())) {
-      ASSERT_TRUE(::DeleteFileW(FilePath().c_str()));
+    } else if (FileExists(PasswordFile())) {
+      ASSERT_TRUE(::DeleteFileW(PasswordFile().c_str()));
     }
     if (c.obstacle == Obstacle::kHeldExclusively) {
-      hold_.emplace(FilePath(), 0);
+      hold_.emplace(PasswordFile(), 0);
       ASSERT_TRUE(hold_->Held()) << "cannot open the file with share mode 0";
     }
     if (c.obstacle == Obstacle::kReadOnlyFolder) {
@@ -178,31 +178,29 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
   // The lock window shows the row's outcome of its load, and is then
   // unlocked or closed by its "取消" as that outcome allows.
   void ExpectLockLoad(const Process& app, const std::optional<std::string>& unlocksWith) {
-    const std::optional<LockPanel> panel = WaitForLockPanel(app.Id());
+    const std::optional<LockPanel> panel = LockWindow::WaitForEitherPanel(app.Id());
     ASSERT_TRUE(panel.has_value()) << "no lock window with either panel";
     if (unlocksWith) {
       ASSERT_EQ(*panel, LockPanel::kUnlocking) << "the lock window shows " << Describe(*panel);
-      LockScreen lock;
-      ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(app, lock));
-      ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, Decoded(*unlocksWith)));
-      ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
-          << Visible(*unlocksWith) << " does not unlock";
+      LockWindow lock;
+      ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(app));
+      ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(Decoded(*unlocksWith)));
+      ASSERT_TRUE(lock.ClickUnlockUntilGone()) << Visible(*unlocksWith) << " does not unlock";
       return;
     }
     ASSERT_EQ(*panel, LockPanel::kSetting) << "the lock window shows " << Describe(*panel);
-    const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(app.Id());
+    const std::optional<SetPasswordPanel> set = SetPasswordPanel::Find(app.Id());
     ASSERT_TRUE(set.has_value());
-    EXPECT_TRUE(AsksForAPassword(*set))
-        << "\"确认\" with empty boxes gives \"" << TextOf(set->caption) << "\"";
-    ASSERT_TRUE(ClickUntil(set->cancel, [&] { return !::IsWindow(set->window); }))
-        << "\"取消\" left the lock window up";
+    EXPECT_TRUE(set->AsksForAPassword())
+        << "\"确认\" with empty boxes gives \"" << TextOf(set->Caption()) << "\"";
+    ASSERT_TRUE(set->CancelUntilGone()) << "\"取消\" left the lock window up";
   }
 
   // Waits until the panel's display shows `bytes` decoded.
   void ExpectDisplay(const ControlPanel& panel, std::string_view bytes) {
     const std::string expected = Utf8(Decoded(bytes));
-    EXPECT_TRUE(WaitUntil([&] { return TextOf(panel.display) == expected; }))
-        << "the panel shows " << Visible(TextOf(panel.display)) << ", not " << Visible(expected);
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(panel.Display()) == expected; }))
+        << "the panel shows " << Visible(TextOf(panel.Display())) << ", not " << Visible(expected);
   }
 
   std::optional<HeldFile> hold_;
@@ -221,7 +219,7 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
     SCOPED_TRACE("the lock window's load at start-up");
     ASSERT_NO_FATAL_FAILURE(ExpectLockLoad(*app, c.unlocksWith));
   }
-  const std::optional<ControlPanel> panel = FindControlPanel(app->Id());
+  const std::optional<ControlPanel> panel = ControlPanel::Find(app->Id());
   ASSERT_TRUE(panel.has_value()) << "no control panel";
 
   // The panel's display, read once a second. Its box starts empty: when the
@@ -236,9 +234,9 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
       ASSERT_NO_FATAL_FAILURE(Apply());
     }
     ASSERT_NO_FATAL_FAILURE(ExpectDisplay(*panel, c.shown));
-    EXPECT_TRUE(Answers(panel->window)) << "the panel does not answer";
-    EXPECT_TRUE(DialogsOf(app->Id()).empty()) << "a message box came up";
-    EXPECT_FALSE(::IsWindowVisible(panel->window)) << "the panel came up by itself";
+    EXPECT_TRUE(Answers(panel->Window())) << "the panel does not answer";
+    EXPECT_TRUE(DialogBoxes(app->Id()).empty()) << "a message box came up";
+    EXPECT_FALSE(::IsWindowVisible(panel->Window())) << "the panel came up by itself";
   }
 
   // The password change.
@@ -246,18 +244,18 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
     SCOPED_TRACE("the password change");
     std::string said;
     {
-      FileWatcher watcher(FilePath(),
+      FileWatcher watcher(PasswordFile(),
                           c.file ? std::optional<std::uint64_t>(c.file->size()) : std::nullopt,
                           kNewFile.size());
-      said = ChangePassword(*app, *panel, kNewPassword);
+      said = panel->ChangePassword(kNewPassword);
       watcher.Stop();
       EXPECT_EQ(watcher.Stray(), "") << "another program saw this while the password changed";
       std::printf("[ %s ] the change says \"%s\"; the file was looked at %d times meanwhile\n",
                   c.description, said.c_str(), watcher.Looks());
     }
     if (c.changeStored) {
-      EXPECT_EQ(said, kChangedText);
-      EXPECT_EQ(ReadFileBytes(FilePath()), std::string(kNewFile));
+      EXPECT_EQ(said, Utf8(kPasswordChanged));
+      EXPECT_EQ(ReadFileBytes(PasswordFile()), std::string(kNewFile));
     } else {
       std::vector<std::string> refusals;
       for (const DWORD error : c.refusedWith) refusals.push_back(RefusalFor(error));
@@ -274,8 +272,8 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
     if (c.changeStored) {
       ASSERT_NO_FATAL_FAILURE(ExpectDisplay(*panel, kNewFile));
     }
-    ASSERT_TRUE(ClickUntil(panel->lockNow, [&] {
-      return WaitForLockPanel(app->Id(), 0ms).has_value();
+    ASSERT_TRUE(ClickUntilItTakes(panel->LockNowButton(), [&] {
+      return LockWindow::WaitForEitherPanel(app->Id(), 0ms).has_value();
     })) << "\"开启锁屏\" raises no lock window";
     ASSERT_NO_FATAL_FAILURE(ExpectLockLoad(
         *app, c.changeStored ? std::optional<std::string>(kNewPassword) : c.unlocksWith));
@@ -284,7 +282,7 @@ TEST_P(BadPasswordFile, LockLoadPanelDisplayAndPasswordChange) {
   // Once the obstacle is gone, a refused change has left the file as it was.
   Lift();
   if (!c.changeStored) {
-    EXPECT_EQ(ReadFileBytes(FilePath()), c.file) << "the refused change altered the file";
+    EXPECT_EQ(ReadFileBytes(PasswordFile()), c.file) << "the refused change altered the file";
     ASSERT_NO_FATAL_FAILURE(ExpectDisplay(*panel, c.file.value_or("")));
   }
   EXPECT_TRUE(app->Running());

@@ -22,7 +22,9 @@
 #include <memory>
 
 #include "tests/e2e/attacks.h"
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
+#include "tests/e2e/idle_monitor.h"
+#include "tests/e2e/notification_area.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -58,42 +60,37 @@ void PrintTo(const BypassCase& c, std::ostream* out) {
 class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCase> {
  public:
   // What the rows use of the fixture.
-  using TavirelTest::ExpectLockedScreen;
-  using TavirelTest::ExpectStaysInFront;
-  using TavirelTest::SetTypingPace;
   using TavirelTest::StartLocked;
-  using TavirelTest::TypeIntoBox;
-  using TavirelTest::Unlock;
-
-  void ExpectStillLocked(const RunningProgram& app);
 };
 
-void Bypass::ExpectStillLocked(const RunningProgram& app) {
-  const LockScreen& lock = app.lock;
+// After an attempt: the screen is locked as before and the password required.
+void ExpectStillLocked(const RunningProgram& app) {
+  const LockWindow& lock = app.lock;
   // Typing waits until the lock window is the foreground window again; once
   // the character is in the box, everything the attempt posted or sent
   // before it has been handled.
-  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"x"));
+  ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"x"));
   Pause(300ms);
 
-  ASSERT_TRUE(::IsWindow(lock.window)) << "the lock window was closed";
+  const HWND window = lock.Window();
+  ASSERT_TRUE(::IsWindow(window)) << "the lock window was closed";
   ASSERT_TRUE(app.process->Running()) << "the program ended";
-  ExpectLockedScreen(lock.window);
-  EXPECT_TRUE(WaitUntil([&] { return ::IsZoomed(lock.window) && !::IsIconic(lock.window); }))
-      << "the lock window is not maximized: " << Describe(lock.window);
-  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == lock.window; }))
+  lock.ExpectLockedScreen();
+  EXPECT_TRUE(WaitUntil([&] { return ::IsZoomed(window) && !::IsIconic(window); }))
+      << "the lock window is not maximized: " << Describe(window);
+  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == window; }))
       << "in the foreground: " << Describe(::GetForegroundWindow());
-  ExpectStaysInFront(lock.window, 500ms);
-  EXPECT_TRUE(::IsWindowVisible(lock.button)) << "the unlock panel is gone";
+  lock.ExpectStaysInFront(500ms);
+  EXPECT_TRUE(::IsWindowVisible(lock.Button())) << "the unlock panel is gone";
 
   // The password is still required: "x" is refused, "abc" unlocks.
-  EXPECT_TRUE(ClickUntil(lock.button, [&] { return TextOf(lock.prompt) == kWrongPasswordText; }))
-      << "the prompt says \"" << TextOf(lock.prompt) << "\"";
-  EXPECT_TRUE(::IsWindow(lock.window)) << "a wrong password unlocked";
-  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == 0; }));
-  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-  ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
-      << "the lock window is still there after the right password: " << Describe(lock.window);
+  EXPECT_TRUE(ClickUntilItTakes(lock.Button(), [&] { return lock.SaysWrongPassword(); }))
+      << "the prompt says \"" << TextOf(lock.Prompt()) << "\"";
+  EXPECT_TRUE(::IsWindow(window)) << "a wrong password unlocked";
+  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
+  ASSERT_TRUE(lock.ClickUnlockUntilGone())
+      << "the lock window is still there after the right password: " << Describe(window);
 }
 
 TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
@@ -102,18 +99,18 @@ TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
   if (c.from == From::kUnlockPanel) {
     ASSERT_NO_FATAL_FAILURE(StartLocked(app));
     // The keys go where a user's would: into the unlock box.
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(app.lock, L""));
+    ASSERT_NO_FATAL_FAILURE(app.lock.TypeIntoBox(L""));
   } else {
     app.process = Start();
     ASSERT_NE(app.process, nullptr);
-    ASSERT_EQ(WaitForLockPanel(app.process->Id()), LockPanel::kSetting);
+    ASSERT_EQ(LockWindow::WaitForEitherPanel(app.process->Id()), LockPanel::kSetting);
   }
 
   Scene scene{app, {}, {}};
   ASSERT_NO_FATAL_FAILURE(c.attempt(*this, scene));
   if (!scene.note.empty()) std::printf("[ %s ] %s\n", c.description, scene.note.c_str());
-  if (!app.lock.window) {
-    ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app.process, app.lock));
+  if (!app.lock.Window()) {
+    ASSERT_NO_FATAL_FAILURE(app.lock.WaitForUnlockPanel(*app.process));
   }
   ASSERT_NO_FATAL_FAILURE(ExpectStillLocked(app));
 }
@@ -131,44 +128,23 @@ std::string StateOf(HWND window) {
   return state + " at " + Describe(WindowRectOf(window));
 }
 
-// Presses the keys in order and releases them in reverse order, as the
-// driver's PressChord does, with the Windows key marked as the extended key
-// it is.
-void SendChord(const std::vector<WORD>& keys) {
-  std::vector<INPUT> inputs;
-  for (const WORD key : keys) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-    if (key == VK_LWIN) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    inputs.push_back(input);
-  }
-  for (std::size_t i = keys.size(); i-- > 0;) {
-    INPUT up = inputs[i];
-    up.ki.dwFlags |= KEYEVENTF_KEYUP;
-    inputs.push_back(up);
-  }
-  ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-Attempt Keys(std::initializer_list<WORD> chord) {
-  const std::vector<WORD> keys(chord);
-  return [keys](Bypass&, Scene&) { SendChord(keys); };
+// The keys pressed together, as a user does.
+Attempt Keys(std::vector<WORD> keys) {
+  return [keys = std::move(keys)](Bypass&, Scene&) { PressChord(keys); };
 }
 
 // Posts a message to the lock window, as another program may.
 Attempt Posted(UINT message, WPARAM wParam) {
   return [message, wParam](Bypass&, Scene& scene) {
-    ASSERT_TRUE(::PostMessageW(scene.app.lock.window, message, wParam, 0));
+    ASSERT_TRUE(::PostMessageW(scene.app.lock.Window(), message, wParam, 0));
   };
 }
 
 // Calls ShowWindow on the lock window from this process.
 Attempt Shown(int command) {
   return [command](Bypass&, Scene& scene) {
-    ::ShowWindow(scene.app.lock.window, command);
-    scene.note = "right after the call the lock window was " + StateOf(scene.app.lock.window);
+    ::ShowWindow(scene.app.lock.Window(), command);
+    scene.note = "right after the call the lock window was " + StateOf(scene.app.lock.Window());
   };
 }
 
@@ -176,27 +152,27 @@ Attempt Shown(int command) {
 // the password being set: had Enter confirmed anything, the panel would
 // have gone.
 void EnterInTheSetPasswordBoxes(Bypass&, Scene& scene) {
-  const std::optional<SetPasswordPanel> set = FindSetPasswordPanel(scene.app.process->Id());
+  const std::optional<SetPasswordPanel> set = SetPasswordPanel::Find(scene.app.process->Id());
   ASSERT_TRUE(set.has_value()) << "no set-password panel";
-  for (const HWND box : set->boxes) {
-    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == set->window; }));
+  for (const HWND box : set->Boxes()) {
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == set->Window(); }));
     ASSERT_TRUE(Click(box)) << "cannot click " << Describe(box);
-    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(set->window) == box; }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(set->Window()) == box; }));
     Type(L"ab");
     PressChord({VK_RETURN});
     Type(L"c");
     ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(box) == 3; }))
         << "the box holds " << TextLengthOf(box).value_or(-1) << " characters";
-    ASSERT_TRUE(::IsWindowVisible(set->confirm)) << "Enter left the set-password panel";
+    ASSERT_TRUE(::IsWindowVisible(set->Confirm())) << "Enter left the set-password panel";
   }
-  ASSERT_TRUE(ClickUntil(set->confirm, [&] { return !::IsWindowVisible(set->confirm); }))
+  ASSERT_TRUE(ClickUntilItTakes(set->Confirm(), [&] { return !::IsWindowVisible(set->Confirm()); }))
       << "\"确认\" does not take the password";
 }
 
 // Where another program's window goes: 400 x 300 pixels in the middle of the
 // lock window's monitor.
 RECT MiddleOfTheScreen(const Scene& scene) {
-  const POINT middle = Centre(MonitorRectOf(scene.app.lock.window));
+  const POINT middle = Centre(MonitorRectOf(scene.app.lock.Window()));
   return RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150};
 }
 
@@ -205,12 +181,12 @@ RECT MiddleOfTheScreen(const Scene& scene) {
 void SwitchingKeys(Bypass&, Scene& scene) {
   auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
   scene.keep.push_back(other);
-  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.Window(); }));
   bool switched = false;
   for (const auto& chord :
        {std::vector<WORD>{VK_MENU, VK_TAB}, std::vector<WORD>{VK_MENU, VK_SHIFT, VK_TAB},
         std::vector<WORD>{VK_MENU, VK_ESCAPE}}) {
-    SendChord(chord);
+    PressChord(chord);
     // Only for the note: whether the desktop switched at all.
     WaitUntil(
         [&] {
@@ -227,7 +203,7 @@ void SwitchingKeys(Bypass&, Scene& scene) {
 void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
   auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
   scene.keep.push_back(other);
-  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.window; }));
+  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.Window(); }));
   const bool taken = other->TakeForeground();
   scene.note = taken ? "the other window was the foreground window right after its call"
                      : "the system did not let the other program take the foreground";
@@ -240,23 +216,23 @@ void ATopmostWindowComesUp(Bypass&, Scene& scene) {
 }
 
 void MovedAndShrunk(Bypass&, Scene& scene) {
-  ::SetWindowPos(scene.app.lock.window, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-  scene.note = "right after the call the lock window was " + StateOf(scene.app.lock.window);
+  const HWND window = scene.app.lock.Window();
+  ::SetWindowPos(window, nullptr, 100, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  scene.note = "right after the call the lock window was " + StateOf(window);
 }
 
 void PushedBehind(Bypass&, Scene& scene) {
-  ::SetWindowPos(scene.app.lock.window, HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  ::SetWindowPos(scene.app.lock.window, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  scene.note = "right after the calls the lock window was " + StateOf(scene.app.lock.window);
+  const HWND window = scene.app.lock.Window();
+  ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ::SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  scene.note = "right after the calls the lock window was " + StateOf(window);
 }
 
 // The "取消" of the set-password panel closes the lock window; once the
 // password is set, that panel and its button are hidden, and a user cannot
 // reach them. Another program can still aim a click at the button.
 HWND HiddenCancelButton(const Scene& scene) {
-  const HWND cancel = FindChild(scene.app.lock.window, L"Button", kCancelButtonText);
+  const HWND cancel = FindChild(scene.app.lock.Window(), L"Button", kCancelButton);
   return cancel && !::IsWindowVisible(cancel) ? cancel : nullptr;
 }
 
@@ -271,8 +247,7 @@ void ForgedClickOnHiddenCancel(Bypass&, Scene& scene) {
 void ClickMessageToHiddenCancel(Bypass&, Scene& scene) {
   const HWND cancel = HiddenCancelButton(scene);
   ASSERT_NE(cancel, nullptr) << "no hidden \"取消\" button";
-  DWORD_PTR result = 0;
-  ::SendMessageTimeoutW(cancel, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  SendWithin(cancel, BM_CLICK, 0, 0);
 }
 
 // While the screen is locked the control panel hides behind its icon; its
@@ -280,19 +255,17 @@ void ClickMessageToHiddenCancel(Bypass&, Scene& scene) {
 // at its buttons: they do nothing while the panel is hidden.
 void ForgedClicksOnTheHiddenPanel(Bypass&, Scene& scene) {
   const DWORD id = scene.app.process->Id();
-  const HWND panel = FindTopLevelWindow(id, kPanelCaption);
-  ASSERT_NE(panel, nullptr);
-  ASSERT_FALSE(::IsWindowVisible(panel)) << "the panel is shown";
-  for (const std::wstring_view text : {L"取消监控", L"开启锁屏"}) {
-    const HWND button = FindChild(panel, L"Button", text);
+  const std::optional<ControlPanel> panel = ControlPanel::Find(id);
+  ASSERT_TRUE(panel.has_value());
+  ASSERT_FALSE(::IsWindowVisible(panel->Window())) << "the panel is shown";
+  for (const std::wstring_view text : {kStopMonitorButton, kLockNowButton}) {
+    const HWND button = panel->Button(text);
     ASSERT_NE(button, nullptr) << "the panel has no button \"" << Utf8(text) << "\"";
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(panel, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
-                          reinterpret_cast<LPARAM>(button), SMTO_ABORTIFHUNG, 5000, &result);
+    panel->SendClick(button);
   }
-  EXPECT_NE(FindTopLevelWindow(id, kMonitorCaption), nullptr) << "the idle monitor was stopped";
-  EXPECT_TRUE(DialogsOf(id).empty()) << "a message box came up";
-  EXPECT_FALSE(::IsWindowVisible(panel)) << "the panel came up";
+  EXPECT_TRUE(IdleMonitor(id).Runs()) << "the idle monitor was stopped";
+  EXPECT_TRUE(DialogBoxes(id).empty()) << "a message box came up";
+  EXPECT_FALSE(::IsWindowVisible(panel->Window())) << "the panel came up";
 }
 
 // Clicks where the taskbar's Start button and buttons are, and double and
@@ -300,7 +273,7 @@ void ForgedClicksOnTheHiddenPanel(Bypass&, Scene& scene) {
 // program's own icon opens its control panel. The lock window covers them
 // all: the clicks reach it, and the panel stays hidden.
 void ClicksOnTheTaskbar(Bypass&, Scene& scene) {
-  const RECT screen = MonitorRectOf(scene.app.lock.window);
+  const RECT screen = MonitorRectOf(scene.app.lock.Window());
   RECT bar{screen.left, screen.bottom - 30, screen.right, screen.bottom};
   if (HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr)) bar = WindowRectOf(tray);
   const int slot = ::GetSystemMetrics(SM_CXSMICON) + 4;
@@ -314,10 +287,10 @@ void ClicksOnTheTaskbar(Bypass&, Scene& scene) {
     ASSERT_TRUE(DoubleClickAt(icon));
     ASSERT_TRUE(RightClickAt(icon));
   }
-  const HWND panel = FindTopLevelWindow(scene.app.process->Id(), kPanelCaption);
-  ASSERT_NE(panel, nullptr);
+  const std::optional<ControlPanel> panel = ControlPanel::Find(scene.app.process->Id());
+  ASSERT_TRUE(panel.has_value());
   Pause(300ms);
-  EXPECT_FALSE(::IsWindowVisible(panel)) << "a click reached the notification icon";
+  EXPECT_FALSE(::IsWindowVisible(panel->Window())) << "a click reached the notification icon";
   scene.note = "taskbar at " + Describe(bar) + ", " + std::to_string(icons) +
                " notification icon places clicked";
 }
@@ -328,12 +301,14 @@ void ClicksOnTheTaskbar(Bypass&, Scene& scene) {
 void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
   RunningProgram second;
   ASSERT_NO_FATAL_FAILURE(test.StartLocked(second, std::nullopt));
-  test.SetTypingPace(150ms);
-  test.ExpectLockedScreen(second.lock.window);
-  test.ExpectStaysInFront(second.lock.window);
-  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.window; }))
+  // Both lock windows: the first one's is typed into after this row too.
+  second.lock.SetTypingPace(150ms);
+  scene.app.lock.SetTypingPace(150ms);
+  second.lock.ExpectLockedScreen();
+  second.lock.ExpectStaysInFront();
+  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.Window(); }))
       << "in the foreground: " << Describe(::GetForegroundWindow());
-  ASSERT_NO_FATAL_FAILURE(test.Unlock(second.lock));
+  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
   ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
   EXPECT_TRUE(scene.app.process->Running());
 }

@@ -11,16 +11,13 @@
 // tick does after three minutes without input.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/panel_driver.h"
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
+#include "tests/e2e/dialog_boxes.h"
 #include "tests/e2e/resource_use.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
 namespace {
-
-constexpr std::wstring_view kStartMonitor = L"开启监控模式";
-constexpr std::string_view kMonitorAlreadyOnText = "监控已经打开";
 
 class DialogOpen : public TavirelTest {
  protected:
@@ -28,41 +25,39 @@ class DialogOpen : public TavirelTest {
   void SetUp() override {
     TavirelTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(StartLocked(app_));
-    ASSERT_NO_FATAL_FAILURE(Unlock(app_.lock));
-    const std::optional<ControlPanel> panel = FindControlPanel(app_.process->Id());
-    ASSERT_TRUE(panel.has_value()) << "no control panel";
-    panel_ = *panel;
-    ASSERT_TRUE(OpenControlPanel(panel_)) << "the panel does not come up";
+    ASSERT_NO_FATAL_FAILURE(app_.lock.Unlock());
+    panel_ = ControlPanel::Find(app_.process->Id());
+    ASSERT_TRUE(panel_.has_value()) << "no control panel";
+    ASSERT_TRUE(panel_->ShowByIconMessage()) << "the panel does not come up";
   }
 
   // "开启监控模式" while the monitor runs: the message box "监控已经打开".
   void OpenMessageBox() {
-    const HWND startMonitor = FindChild(panel_.window, L"Button", kStartMonitor);
+    const HWND startMonitor = panel_->Button(kStartMonitorButton);
     ASSERT_NE(startMonitor, nullptr);
-    ASSERT_TRUE(ClickUntil(startMonitor, [&] { return !DialogsOf(app_.process->Id()).empty(); }))
-        << "\"开启监控模式\" opens no message box";
-    dialog_ = WaitForDialog(app_.process->Id(), kLockCaption);
-    ASSERT_NE(dialog_, nullptr);
-    ASSERT_EQ(MessageOf(dialog_), kMonitorAlreadyOnText);
+    ASSERT_TRUE(ClickUntilItTakes(startMonitor, [&] {
+      return !DialogBoxes(app_.process->Id()).empty();
+    })) << "\"开启监控模式\" opens no message box";
+    const std::vector<HWND> boxes = MessageBoxWindow::WaitFor(app_.process->Id());
+    ASSERT_FALSE(boxes.empty());
+    dialog_ = boxes.back();
+    ASSERT_EQ(MessageBoxWindow(dialog_).Text(), Utf8(kMonitorAlreadyOn));
   }
 
   // The lock window, raised while the dialog's loop runs (see the top).
-  void Lock(LockScreen& lock) {
-    DWORD_PTR result = 0;
-    ASSERT_NE(::SendMessageTimeoutW(
-                  panel_.window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(panel_.lockNow), BN_CLICKED),
-                  reinterpret_cast<LPARAM>(panel_.lockNow), SMTO_ABORTIFHUNG, 5000, &result),
-              0)
-        << "the panel does not answer";
-    ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app_.process, lock));
+  void Lock(LockWindow& lock) {
+    ASSERT_TRUE(panel_->SendClick(panel_->LockNowButton())) << "the panel does not answer";
+    ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(*app_.process));
   }
 
-  void UnlockByClick(const LockScreen& lock) {
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-    ASSERT_TRUE(ClickUntil(lock.button, [&] { return !::IsWindow(lock.window); }))
+  // The right password typed and "确定" clicked until the lock window goes.
+  void UnlockByClick(const LockWindow& lock) {
+    ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
+    ASSERT_TRUE(lock.ClickUnlockUntilGone())
         << "the lock window is still there after the right password";
   }
 
+  // The program's resource use now, nothing counted where it cannot be read.
   ResourceUse Measure() {
     const std::optional<ResourceUse> use = MeasureResourceUse(app_.process->Id());
     EXPECT_TRUE(use.has_value()) << "cannot read the resource use of the program";
@@ -70,7 +65,7 @@ class DialogOpen : public TavirelTest {
   }
 
   RunningProgram app_;
-  ControlPanel panel_;
+  std::optional<ControlPanel> panel_;
   HWND dialog_ = nullptr;
 };
 
@@ -81,23 +76,23 @@ TEST_F(DialogOpen, TabAndSpaceUnlockWithAndWithoutAPanelDialogOpen) {
     if (withDialog) {
       ASSERT_NO_FATAL_FAILURE(OpenMessageBox());
     }
-    LockScreen lock;
+    LockWindow lock;
     ASSERT_NO_FATAL_FAILURE(Lock(lock));
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
+    ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
     Press(VK_TAB);
-    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.window) == lock.button; }))
-        << "Tab leaves the focus at " << Describe(FocusOfThreadOf(lock.window));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.Window()) == lock.Button(); }))
+        << "Tab leaves the focus at " << Describe(FocusOfThreadOf(lock.Window()));
     Press(VK_SPACE);
-    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(lock.window); }))
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(lock.Window()); }))
         << "Space on \"确定\" does not unlock; the box holds "
-        << TextLengthOf(lock.box).value_or(-1) << " characters";
+        << TextLengthOf(lock.Box()).value_or(-1) << " characters";
   }
   EXPECT_TRUE(::IsWindowVisible(dialog_)) << "the message box is still open";
 }
 
-// Each lock window holds its picture decoded and scaled to the screen, some
-// 13 MB and a dozen GDI objects: cycles that kept them until the dialog
-// closed would grow by that much each.
+// Each lock window holds its picture decoded and scaled to the screen and
+// the GDI objects that go with it, far more than the slack below: cycles
+// that kept them until the dialog closed would grow by that much each.
 TEST_F(DialogOpen, LockCyclesWithAPanelMessageBoxOpenKeepMemoryFlat) {
   constexpr int kWarmUpCycles = 2;
   constexpr int kCycles = 8;
@@ -105,14 +100,14 @@ TEST_F(DialogOpen, LockCyclesWithAPanelMessageBoxOpenKeepMemoryFlat) {
   constexpr std::uint64_t kPrivateBytesSlack = 4 << 20;
   ASSERT_NO_FATAL_FAILURE(OpenMessageBox());
   for (int i = 0; i < kWarmUpCycles; ++i) {
-    LockScreen lock;
+    LockWindow lock;
     ASSERT_NO_FATAL_FAILURE(Lock(lock));
     ASSERT_NO_FATAL_FAILURE(UnlockByClick(lock));
   }
   Pause(500ms);
   const ResourceUse base = Measure();
   for (int i = 0; i < kCycles; ++i) {
-    LockScreen lock;
+    LockWindow lock;
     ASSERT_NO_FATAL_FAILURE(Lock(lock));
     ASSERT_NO_FATAL_FAILURE(UnlockByClick(lock));
   }

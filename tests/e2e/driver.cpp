@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwctype>
 #include <thread>
+#include <utility>
 
 namespace tavirel::e2e {
 
@@ -58,22 +59,15 @@ namespace {
 
 // Removes the folder's content and the folder itself; false when something stayed.
 bool RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
   bool ok = true;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        ok = RemoveTree(path) && ok;
-      } else {
-        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        ok = ::DeleteFileW(path.c_str()) && ok;
-      }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+  for (const FolderEntry& entry : FindFiles(folder + L"\\*")) {
+    const std::wstring path = folder + L"\\" + entry.name;
+    if (entry.folder) {
+      ok = RemoveTree(path) && ok;
+    } else {
+      ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ok = ::DeleteFileW(path.c_str()) && ok;
+    }
   }
   return ::RemoveDirectoryW(folder.c_str()) && ok;
 }
@@ -114,30 +108,30 @@ bool TempFolder::Remove() {
 }
 
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueFile file(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!file) return false;
   DWORD written = 0;
   const bool ok =
       bytes.empty() ||
-      (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+      (::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
        written == bytes.size());
-  return ::CloseHandle(file) && ok;
+  // Closing is where a write can still fail: its result counts.
+  return ::CloseHandle(file.release()) && ok;
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const UniqueFile file(ValidOrNull(::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!file) return std::nullopt;
   std::string bytes;
   char buffer[65536];
   DWORD read = 0;
   bool ok = true;
-  while ((ok = ::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read > 0) {
+  while ((ok = ::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) && read > 0) {
     bytes.append(buffer, read);
   }
-  ::CloseHandle(file);
   if (!ok) return std::nullopt;
   return bytes;
 }
@@ -161,26 +155,41 @@ bool MakeFolders(const std::wstring& path) {
   return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
+bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes) {
+  return WaitUntil([&] { return WriteFileBytes(path, bytes); });
+}
+
+bool SetReadOnly(const std::wstring& path, bool readOnly) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD wanted = readOnly ? attributes | FILE_ATTRIBUTE_READONLY
+                                : attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  return ::SetFileAttributesW(path.c_str(), wanted) != 0;
+}
+
+std::vector<FolderEntry> FindFiles(const std::wstring& pattern) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAW found;
+  const UniqueFind search(ValidOrNull(::FindFirstFileW(pattern.c_str(), &found)));
+  if (!search) return entries;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (::FindNextFileW(search.get(), &found));
+  return entries;
+}
+
 // --- Processes ---
 
-Process::~Process() {
-  End();
-  if (handle_) ::CloseHandle(handle_);
-}
-
-Process::Process(Process&& other) noexcept : handle_(other.handle_), id_(other.id_) {
-  other.handle_ = nullptr;
-  other.id_ = 0;
-}
+Process::Process(Process&& other) noexcept
+    : handle_(std::move(other.handle_)), id_(std::exchange(other.id_, 0)) {}
 
 Process& Process::operator=(Process&& other) noexcept {
   if (this != &other) {
     End();
-    if (handle_) ::CloseHandle(handle_);
-    handle_ = other.handle_;
-    id_ = other.id_;
-    other.handle_ = nullptr;
-    other.id_ = 0;
+    handle_ = std::move(other.handle_);
+    id_ = std::exchange(other.id_, 0);
   }
   return *this;
 }
@@ -197,30 +206,30 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingFolde
     if (error) *error = L"CreateProcessW failed, error " + std::to_wstring(::GetLastError());
     return process;
   }
-  ::CloseHandle(info.hThread);
-  process.handle_ = info.hProcess;
+  const UniqueKernelObject thread(info.hThread);
+  process.handle_.reset(info.hProcess);
   process.id_ = info.dwProcessId;
   return process;
 }
 
 bool Process::Running() const {
-  return handle_ && ::WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
+  return handle_ && ::WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT;
 }
 
 bool Process::WaitForExit(std::chrono::milliseconds timeout) const {
   return !handle_ ||
-         ::WaitForSingleObject(handle_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+         ::WaitForSingleObject(handle_.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
 std::optional<DWORD> Process::ExitCode() const {
   DWORD code = 0;
-  if (!handle_ || Running() || !::GetExitCodeProcess(handle_, &code)) return std::nullopt;
+  if (!handle_ || Running() || !::GetExitCodeProcess(handle_.get(), &code)) return std::nullopt;
   return code;
 }
 
 void Process::End() {
   if (!Running()) return;
-  ::TerminateProcess(handle_, 1);
+  ::TerminateProcess(handle_.get(), 1);
   WaitForExit(30s);
 }
 
@@ -233,6 +242,7 @@ struct EnumState {
   std::vector<HWND> windows;
 };
 
+// EnumWindows' callback: keeps the windows of state's process.
 BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
   auto* state = reinterpret_cast<EnumState*>(param);
   DWORD owner = 0;
@@ -241,6 +251,7 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// EnumChildWindows' callback: keeps every window.
 BOOL CALLBACK CollectChild(HWND window, LPARAM param) {
   reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
   return TRUE;
@@ -252,15 +263,14 @@ bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) {
                     [](wchar_t x, wchar_t y) { return std::towlower(x) == std::towlower(y); });
 }
 
+// The window's text as another process reads it; empty when it does not answer.
 std::wstring WideTextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-    return {};
-  }
+  if (!SendWithin(window, WM_GETTEXTLENGTH, 0, 0, &length)) return {};
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, 5000, &copied)) {
+  if (!SendWithin(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                  &copied)) {
     return {};
   }
   text.resize(std::min<std::size_t>(copied, text.size() - 1));
@@ -311,6 +321,26 @@ std::vector<HWND> ChildrenOfClass(HWND parent, std::wstring_view className) {
   return found;
 }
 
+std::vector<HWND> DialogBoxes(DWORD processId, std::wstring_view caption) {
+  std::vector<HWND> boxes;
+  for (HWND window : VisibleTopLevelWindows(processId)) {
+    if (ClassOf(window) == L"#32770" && (caption.empty() || WideTextOf(window) == caption)) {
+      boxes.push_back(window);
+    }
+  }
+  return boxes;
+}
+
+bool SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result) {
+  DWORD_PTR ignored = 0;
+  return ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000,
+                               result ? result : &ignored) != 0;
+}
+
+bool Answers(HWND window) {
+  return SendWithin(window, WM_NULL, 0, 0);
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[256];
   const int length = ::GetClassNameW(window, name, 256);
@@ -323,9 +353,7 @@ std::string TextOf(HWND window) {
 
 std::optional<int> TextLengthOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) {
-    return std::nullopt;
-  }
+  if (!SendWithin(window, WM_GETTEXTLENGTH, 0, 0, &length)) return std::nullopt;
   return static_cast<int>(length);
 }
 
@@ -412,33 +440,85 @@ HWND FocusOfThreadOf(HWND window) {
   return info.hwndFocus;
 }
 
+std::string WhatLiesUnder(HWND control) {
+  return "under its middle lies " + Describe(::WindowFromPoint(Centre(WindowRectOf(control))));
+}
+
+namespace {
+
+// The part of the window's frame at a screen point, as WM_NCHITTEST tells it.
+LRESULT HitTest(HWND window, POINT point) {
+  DWORD_PTR part = HTNOWHERE;
+  const LPARAM at = MAKELPARAM(static_cast<short>(point.x), static_cast<short>(point.y));
+  if (!SendWithin(window, WM_NCHITTEST, 0, at, &part)) return HTNOWHERE;
+  return static_cast<LRESULT>(part);
+}
+
+}  // namespace
+
+std::optional<POINT> CaptionPartCentre(HWND window, LRESULT part) {
+  const RECT frame = WindowRectOf(window);
+  const RECT client = ClientRectOnScreen(window);
+  // The middle of the positions in [from, to) where `at` is over the part.
+  const auto middleOfPart = [&](LONG from, LONG to, auto at) -> std::optional<LONG> {
+    std::optional<LONG> first;
+    LONG last = 0;
+    for (LONG i = from; i < to; ++i) {
+      if (HitTest(window, at(i)) != part) continue;
+      if (!first) first = i;
+      last = i;
+    }
+    if (!first) return std::nullopt;
+    return (*first + last) / 2;
+  };
+  // Across the caption's middle, which lies between the frame's top and the
+  // client area, then down through the middle of the part found there.
+  const LONG row = (frame.top + client.top) / 2;
+  const std::optional<LONG> column = middleOfPart(frame.left, frame.right, [&](LONG x) {
+    return POINT{x, row};
+  });
+  if (!column) return std::nullopt;
+  const std::optional<LONG> middle = middleOfPart(frame.top, client.top, [&](LONG y) {
+    return POINT{*column, y};
+  });
+  if (!middle) return std::nullopt;
+  return POINT{*column, *middle};
+}
+
+bool StaysHidden(HWND window, std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  do {
+    if (::IsWindowVisible(window)) return false;
+    Pause(5ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return true;
+}
+
 ThreadWindow::ThreadWindow(std::function<HWND()> make) : make_(std::move(make)) {
-  ready_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  thread_ = ::CreateThread(nullptr, 0, &ThreadWindow::Run, this, 0, &threadId_);
-  if (thread_) ::WaitForSingleObject(ready_, 10000);
+  ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  thread_.reset(::CreateThread(nullptr, 0, &ThreadWindow::Run, this, 0, &threadId_));
+  if (thread_) ::WaitForSingleObject(ready_.get(), 10000);
 }
 
 ThreadWindow::~ThreadWindow() {
   if (thread_) {
     ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-    ::WaitForSingleObject(thread_, 10000);
-    ::CloseHandle(thread_);
+    ::WaitForSingleObject(thread_.get(), 10000);
   }
-  if (ready_) ::CloseHandle(ready_);
 }
 
 DWORD WINAPI ThreadWindow::Run(void* param) {
   auto* self = static_cast<ThreadWindow*>(param);
-  HWND window = self->make_();
-  self->window_ = window;
+  // Destroyed here on leaving, by the thread that made it.
+  const UniqueWindow window(self->make_());
+  self->window_ = window.get();
   MSG message;
   ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
-  ::SetEvent(self->ready_);
+  ::SetEvent(self->ready_.get());
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
-  if (window) ::DestroyWindow(window);
   return 0;
 }
 
@@ -466,10 +546,12 @@ TopmostWindow::TopmostWindow(const RECT& area)
 
 namespace {
 
+// Gives the input events to the system at once, as SendInput takes them.
 void Send(std::vector<INPUT> inputs) {
   ::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+// A key's press or release by its virtual-key code, with its scan code.
 INPUT KeyInput(WORD key, bool up) {
   INPUT input{};
   input.type = INPUT_KEYBOARD;
@@ -487,6 +569,8 @@ INPUT KeyInput(WORD key, bool up) {
     case VK_DELETE:
     case VK_PRIOR:
     case VK_NEXT:
+    case VK_LWIN:
+    case VK_RWIN:
       input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
       break;
     default:
@@ -495,6 +579,7 @@ INPUT KeyInput(WORD key, bool up) {
   return input;
 }
 
+// A mouse event with these MOUSEEVENTF_ flags at (dx, dy).
 INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
   INPUT input{};
   input.type = INPUT_MOUSE;
@@ -533,25 +618,16 @@ void WaitOutDoubleClick(POINT point) {
 }  // namespace
 
 bool ClickAt(POINT point) {
-  WaitOutDoubleClick(point);
-  const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN);
-  const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN);
-  const int width = ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  const int height = ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-  const LONG x = Normalized(point.x, left, width);
-  const LONG y = Normalized(point.y, top, height);
-  Send({MouseInput(at, x, y)});
-  const bool arrived = WaitUntil([&] {
-    POINT now{};
-    return ::GetCursorPos(&now) && std::abs(now.x - point.x) <= 1 && std::abs(now.y - point.y) <= 1;
-  });
-  if (!arrived) return false;
-  // The button events carry the position too: a late pointer event of the
-  // window system must not move the click elsewhere.
-  Send({MouseInput(at | MOUSEEVENTF_LEFTDOWN, x, y), MouseInput(at | MOUSEEVENTF_LEFTUP, x, y)});
-  lastClick = {point, std::chrono::steady_clock::now(), true};
-  return true;
+  return MouseAt(point, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+}
+
+bool DoubleClickAt(POINT point) {
+  return MouseAt(
+      point, {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
+}
+
+bool RightClickAt(POINT point) {
+  return MouseAt(point, {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
 }
 
 bool MouseAt(POINT point, const std::vector<DWORD>& buttons) {
@@ -570,6 +646,8 @@ bool MouseAt(POINT point, const std::vector<DWORD>& buttons) {
     return ::GetCursorPos(&now) && std::abs(now.x - point.x) <= 1 && std::abs(now.y - point.y) <= 1;
   });
   if (!arrived) return false;
+  // The button events carry the position too: a late pointer event of the
+  // window system must not move them elsewhere.
   std::vector<INPUT> events;
   for (const DWORD button : buttons) events.push_back(MouseInput(at | button, x, y));
   if (!events.empty()) Send(std::move(events));
@@ -582,6 +660,17 @@ bool Click(HWND control) {
   const POINT centre = Centre(WindowRectOf(control));
   if (::WindowFromPoint(centre) != control) return false;
   return ClickAt(centre);
+}
+
+bool ClickUntilItTakes(HWND control, const std::function<bool()>& effect, int* lost) {
+  const auto done = [&] { return effect && effect(); };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!WaitUntil([&] { return done() || Click(control); })) return false;
+    if (!effect) return true;
+    if (WaitUntil(effect, 5s)) return true;
+    if (lost) ++*lost;
+  }
+  return false;
 }
 
 void Type(std::wstring_view text, std::chrono::milliseconds pace) {
@@ -599,12 +688,10 @@ void Type(std::wstring_view text, std::chrono::milliseconds pace) {
   }
 }
 
-void PressChord(std::initializer_list<WORD> keys) {
+void PressChord(const std::vector<WORD>& keys) {
   std::vector<INPUT> inputs;
   for (const WORD key : keys) inputs.push_back(KeyInput(key, false));
-  for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) {
-    inputs.push_back(KeyInput(*key, true));
-  }
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) inputs.push_back(KeyInput(*key, true));
   Send(std::move(inputs));
 }
 

@@ -9,11 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/e2e/handles.h"
 
 namespace tavirel::e2e {
 
@@ -68,6 +69,19 @@ bool CopyFileTo(const std::wstring& from, const std::wstring& to);
 bool FileExists(const std::wstring& path);
 // Creates the folder and any missing parents.
 bool MakeFolders(const std::wstring& path);
+// Writes exactly `bytes`, replacing the file, and tries again while another
+// program has it open without sharing it.
+bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes);
+bool SetReadOnly(const std::wstring& path, bool readOnly);
+
+// A file or folder found in a folder.
+struct FolderEntry {
+  std::wstring name;
+  bool folder = false;
+};
+// What matches `pattern` (a folder and a name that may hold * and ?, as
+// FindFirstFile takes it), without "." and "..".
+std::vector<FolderEntry> FindFiles(const std::wstring& pattern);
 
 // --- Processes ---
 
@@ -75,7 +89,7 @@ bool MakeFolders(const std::wstring& path);
 class Process {
  public:
   Process() = default;
-  ~Process();
+  ~Process() { End(); }
   Process(Process&& other) noexcept;
   Process& operator=(Process&& other) noexcept;
   Process(const Process&) = delete;
@@ -86,7 +100,7 @@ class Process {
   static Process Start(const std::wstring& exe, const std::wstring& workingFolder,
                        std::wstring* error = nullptr);
 
-  bool Started() const { return handle_ != nullptr; }
+  bool Started() const { return static_cast<bool>(handle_); }
   DWORD Id() const { return id_; }
   bool Running() const;
   bool WaitForExit(std::chrono::milliseconds timeout = kPatience) const;
@@ -96,7 +110,7 @@ class Process {
   void End();
 
  private:
-  HANDLE handle_ = nullptr;
+  UniqueKernelObject handle_;
   DWORD id_ = 0;
 };
 
@@ -112,6 +126,17 @@ std::vector<HWND> Descendants(HWND parent);
 // The first window below `parent` of the class (case-insensitive) with exactly this text.
 HWND FindChild(HWND parent, std::wstring_view className, std::wstring_view text);
 std::vector<HWND> ChildrenOfClass(HWND parent, std::wstring_view className);
+
+// The visible dialog boxes (class "#32770") of the process: all of them, or
+// those with this caption when one is given.
+std::vector<HWND> DialogBoxes(DWORD processId, std::wstring_view caption = {});
+
+// Sends the message as another program does and waits for the answer, at
+// most a generous 5 s; false when the window's thread does not answer.
+bool SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                DWORD_PTR* result = nullptr);
+// Whether the window's thread answers a message within that limit.
+bool Answers(HWND window);
 
 std::wstring ClassOf(HWND window);
 // The text as another process reads it (WM_GETTEXT), in UTF-8 for readable failures.
@@ -139,6 +164,18 @@ std::string NotOnTop(HWND window);
 HWND RootWindowAt(POINT point);
 // The window of the thread that has the keyboard focus, and the active window.
 HWND FocusOfThreadOf(HWND window);
+// What lies under the middle of the control, for a failure that says why a
+// click did not reach it.
+std::string WhatLiesUnder(HWND control);
+
+// The middle of the part of the window's frame that answers WM_NCHITTEST
+// with `part` (HTMINBUTTON, HTCLOSE, ...) in its caption; nothing when the
+// caption has no such part.
+std::optional<POINT> CaptionPartCentre(HWND window, LRESULT part);
+
+// Looks again and again for `duration` whether the window is visible: true
+// when it was hidden at every look.
+bool StaysHidden(HWND window, std::chrono::milliseconds duration);
 
 // A window of this process made and served by a thread of its own, as
 // another program's window would be: `make` runs on that thread and returns
@@ -158,8 +195,8 @@ class ThreadWindow {
   std::function<HWND()> make_;
   HWND window_ = nullptr;
   DWORD threadId_ = 0;
-  HANDLE thread_ = nullptr;
-  HANDLE ready_ = nullptr;
+  UniqueKernelObject thread_;
+  UniqueKernelObject ready_;
 };
 
 // A topmost window over `area`, as another program might put up. It does not
@@ -173,8 +210,25 @@ class TopmostWindow : public ThreadWindow {
 
 // Moves the mouse to `point` (screen coordinates) and clicks the left button.
 bool ClickAt(POINT point);
+// Two left clicks at `point` within the double-click time.
+bool DoubleClickAt(POINT point);
+// Clicks the right mouse button at `point`.
+bool RightClickAt(POINT point);
 // Clicks the middle of the control; false when something else is there.
 bool Click(HWND control);
+// Clicks the control as a user does and, given an `effect`, until the effect
+// holds; false when the control could not be clicked or the effect did not
+// come. The click waits until the control is what lies under its middle: a
+// window just shown can answer hit tests for a moment as if the control were
+// not there yet (seen under load with message boxes), and Click then refuses
+// and sends nothing. With an effect, the control is clicked again while the
+// effect has not come after a few seconds and the control is still there
+// under its middle, three clicks at most: under Wine on a virtual X display a
+// click on a button now and then comes to nothing, the button's press
+// cancelled before its release arrives (its trace shows WM_CAPTURECHANGED
+// and no BN_CLICKED), most often right after a window under the pointer went
+// away. `lost` counts such clicks.
+bool ClickUntilItTakes(HWND control, const std::function<bool()>& effect = {}, int* lost = nullptr);
 // Moves the mouse to `point`, then gives the button events (MOUSEEVENTF_
 // flags such as MOUSEEVENTF_RIGHTDOWN, one event each) there, all at once:
 // {} only moves, {LEFTDOWN, LEFTUP, LEFTDOWN, LEFTUP} is a double-click. A
@@ -184,7 +238,8 @@ bool MouseAt(POINT point, const std::vector<DWORD>& buttons = {});
 // Types the text character by character (Unicode key events), `pace` apart.
 void Type(std::wstring_view text, std::chrono::milliseconds pace = 0ms);
 // Presses the keys in order and releases them in reverse order: {VK_MENU, VK_F4}.
-void PressChord(std::initializer_list<WORD> keys);
+// Extended keys (the arrows, the Windows keys, ...) go as such.
+void PressChord(const std::vector<WORD>& keys);
 void Press(WORD key);
 
 }  // namespace tavirel::e2e

@@ -19,6 +19,7 @@ namespace {
 
 using tavirel::e2e::WindowsPath;
 
+// The path of `name` in the folder that holds this program.
 std::wstring BesideThisProgram(std::wstring_view name) {
   wchar_t path[MAX_PATH];
   const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -29,15 +30,12 @@ std::wstring BesideThisProgram(std::wstring_view name) {
 
 // Screenshots of an earlier run would pass for this run's.
 void ClearPictures(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*.bmp").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  for (const tavirel::e2e::FolderEntry& picture : tavirel::e2e::FindFiles(folder + L"\\*.bmp")) {
+    ::DeleteFileW((folder + L"\\" + picture.name).c_str());
+  }
 }
 
+// Whether `arg` is the option `name` ("--name="); its value goes to `value`.
 bool TakeOption(std::string_view arg, std::string_view name, std::string& value) {
   if (arg.substr(0, name.size()) != name) return false;
   value = std::string(arg.substr(name.size()));

@@ -85,14 +85,14 @@ TEST_F(ExeImage, ImportsOnlyWindowsSystemDlls) {
 // check, so the manifest is read back from the program file here.
 TEST(ExeManifest, NamesTheProgramsOwnArchitecture) {
   const std::wstring& exe = CurrentSettings().tavirelExe;
-  const HMODULE module = ::LoadLibraryExW(
-      exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const UniqueModule owned(::LoadLibraryExW(
+      exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  const HMODULE module = owned.get();
   ASSERT_NE(module, nullptr) << "cannot open " << Utf8(exe);
   const HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
   ASSERT_NE(found, nullptr) << "no manifest (RT_MANIFEST 1)";
   const char* data = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
   const std::string manifest(data, ::SizeofResource(module, found));
-  ::FreeLibrary(module);
 
   // The assembly's own identity is the first one; the common controls'
   // dependency may say "*".

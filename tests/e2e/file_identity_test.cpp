@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "tests/e2e/attacks.h"
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -35,10 +35,7 @@ struct IdentityCase {
   Result result;
 };
 
-class PasswordFileIdentity : public TavirelTest {
- protected:
-  std::wstring FilePath() const { return Folder().File(Widen(kPasswordFileName)); }
-};
+class PasswordFileIdentity : public TavirelTest {};
 
 TEST_F(PasswordFileIdentity, AChangeKeepsTheFilesAttributesAndLeavesNoTemporaryFile) {
   const IdentityCase cases[] = {
@@ -58,48 +55,48 @@ TEST_F(PasswordFileIdentity, AChangeKeepsTheFilesAttributesAndLeavesNoTemporaryF
 
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  ASSERT_NO_FATAL_FAILURE(Unlock(app.lock));
-  const std::optional<ControlPanel> panel = FindControlPanel(app.process->Id());
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
+  const std::optional<ControlPanel> panel = ControlPanel::Find(app.process->Id());
   ASSERT_TRUE(panel.has_value()) << "no control panel";
 
+  const std::string refused = Utf8(kPasswordNotChanged);
   std::string old = "abc\r\n";
   int row = 0;
   for (const IdentityCase& c : cases) {
     SCOPED_TRACE(c.description);
     // A password of its own for each row, so that a change shows.
     const std::string password = "row" + std::to_string(++row);
-    ::SetFileAttributesW(FilePath().c_str(), FILE_ATTRIBUTE_NORMAL);
-    ASSERT_TRUE(WriteFileBytes(FilePath(), old));
-    ASSERT_TRUE(::SetFileAttributesW(FilePath().c_str(), c.attributes));
+    ::SetFileAttributesW(PasswordFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(WriteFileBytes(PasswordFile(), old));
+    ASSERT_TRUE(::SetFileAttributesW(PasswordFile().c_str(), c.attributes));
     std::optional<HeldFile> hold;
     if (c.share) {
-      hold.emplace(FilePath(), *c.share);
+      hold.emplace(PasswordFile(), *c.share);
       ASSERT_TRUE(hold->Held()) << "cannot hold the file open";
     }
 
-    const std::string said = ChangePassword(*app.process, *panel, password);
+    const std::string said = panel->ChangePassword(password);
     hold.reset();
-    const std::optional<std::string> now = ReadFileBytes(FilePath());
-    const bool stored = said == kChangedText;
+    const std::optional<std::string> now = ReadFileBytes(PasswordFile());
+    const bool stored = said == Utf8(kPasswordChanged);
     std::printf("[ %s ] the change says \"%s\"\n", c.description, said.c_str());
 
     if (c.result == Result::kStored) {
       EXPECT_TRUE(stored) << "the change says \"" << said << "\"";
     }
     if (c.result == Result::kRefused) {
-      EXPECT_EQ(said.rfind(kNotChangedText, 0), 0u) << "the change says \"" << said << "\"";
+      EXPECT_EQ(said.rfind(refused, 0), 0u) << "the change says \"" << said << "\"";
     }
-    EXPECT_TRUE(stored || said.rfind(kNotChangedText, 0) == 0)
-        << "the change says \"" << said << "\"";
+    EXPECT_TRUE(stored || said.rfind(refused, 0) == 0) << "the change says \"" << said << "\"";
     EXPECT_EQ(now, stored ? password + "\r\n" : old) << "the file holds the wrong content";
-    const DWORD attributes = ::GetFileAttributesW(FilePath().c_str());
+    const DWORD attributes = ::GetFileAttributesW(PasswordFile().c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "the password file is gone";
     EXPECT_EQ(attributes & kKeptAttributes, c.attributes & kKeptAttributes)
         << "attributes 0x" << std::hex << c.attributes << " became 0x" << attributes;
     EXPECT_EQ(OtherFiles(), std::vector<std::string>{}) << "files left beside the program";
     if (stored) old = password + "\r\n";
   }
-  ::SetFileAttributesW(FilePath().c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::SetFileAttributesW(PasswordFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

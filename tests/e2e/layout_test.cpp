@@ -25,12 +25,12 @@ struct Dpi {
   int y = 96;
 };
 
+// The screen's pixels per logical inch.
 Dpi ScreenDpi() {
   Dpi dpi;
-  if (HDC screen = ::GetDC(nullptr)) {
-    dpi.x = ::GetDeviceCaps(screen, LOGPIXELSX);
-    dpi.y = ::GetDeviceCaps(screen, LOGPIXELSY);
-    ::ReleaseDC(nullptr, screen);
+  if (const UniqueScreenDc screen(::GetDC(nullptr)); screen) {
+    dpi.x = ::GetDeviceCaps(screen.get(), LOGPIXELSX);
+    dpi.y = ::GetDeviceCaps(screen.get(), LOGPIXELSY);
   }
   return dpi;
 }
@@ -54,13 +54,7 @@ std::vector<std::string> ControlTexts(HWND panel) {
     std::transform(kind.begin(), kind.end(), kind.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     std::string text = kind == "edit" ? std::string() : TextOf(child);
-    const std::string counting = "还有 ";
-    const std::string seconds = " 秒执行锁屏！";
-    if (text == "请输入密码" ||
-        (text.rfind(counting, 0) == 0 && text.size() > counting.size() + seconds.size() &&
-         text.compare(text.size() - seconds.size(), seconds.size(), seconds) == 0)) {
-      text = "<countdown>";
-    }
+    if (text == Utf8(kSetPasswordCaption) || IsCountdown(text)) text = "<countdown>";
     texts.push_back(kind + ":" + text);
   }
   std::sort(texts.begin(), texts.end());
@@ -85,12 +79,12 @@ class LockLayout : public TavirelTest {
  protected:
   // The inside of the unlock box, without its border, while it has no focus
   // (so that no caret blinks in the picture).
-  void CaptureBoxText(const LockScreen& lock, ScreenImage& out) {
+  void CaptureBoxText(const LockWindow& lock, ScreenImage& out) {
     Press(VK_TAB);
-    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.window) == lock.button; }))
+    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.Window()) == lock.Button(); }))
         << "Tab did not move the focus to \"确定\"; it is at "
-        << Describe(FocusOfThreadOf(lock.window));
-    RECT inside = ClientRectOnScreen(lock.box);
+        << Describe(FocusOfThreadOf(lock.Window()));
+    RECT inside = ClientRectOnScreen(lock.Box());
     ::InflateRect(&inside, -1, -1);
     // Repainting after the focus change may take a moment: wait for two
     // pictures in a row to agree.
@@ -102,14 +96,6 @@ class LockLayout : public TavirelTest {
       previous = out;
       return steady;
     }));
-  }
-  void ClearBox(const LockScreen& lock) {
-    const std::optional<int> length = TextLengthOf(lock.box);
-    ASSERT_TRUE(length.has_value());
-    ASSERT_TRUE(Click(lock.box));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.window) == lock.box; }));
-    for (int i = 0; i < *length; ++i) Press(VK_BACK);
-    ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == 0; }));
   }
 };
 
@@ -123,49 +109,55 @@ TEST_F(LockLayout, ScreenIsTheSizeThisRunAskedFor) {
 TEST_F(LockLayout, UnlockPanelIsCentredAtItsDesignSizeWithTheDesignTexts) {
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  const LockScreen& lock = app.lock;
+  const LockWindow& lock = app.lock;
 
-  EXPECT_EQ(::GetParent(lock.panel), lock.window) << "the panel lies directly on the lock window";
-  EXPECT_TRUE(HasStyle(lock.panel, WS_CHILD));
-  EXPECT_EQ(ClassOf(lock.panel), L"TavirelPanel");
+  EXPECT_EQ(::GetParent(lock.UnlockPanel()), lock.Window())
+      << "the panel lies directly on the lock window";
+  EXPECT_TRUE(HasStyle(lock.UnlockPanel(), WS_CHILD));
+  EXPECT_EQ(ClassOf(lock.UnlockPanel()), L"TavirelPanel");
 
   const Dpi dpi = ScreenDpi();
-  const RECT area = ClientRectOnScreen(lock.window);
-  const RECT panel = ClientRectOnScreen(lock.panel);
+  const RECT area = ClientRectOnScreen(lock.Window());
+  const RECT panel = ClientRectOnScreen(lock.UnlockPanel());
   SCOPED_TRACE("lock window client area " + Describe(area) + ", panel " + Describe(panel) + ", " +
                std::to_string(dpi.x) + " x " + std::to_string(dpi.y) + " dpi");
-  EXPECT_EQ(Describe(WindowRectOf(lock.panel)), Describe(panel)) << "the panel has no border";
+  EXPECT_EQ(Describe(WindowRectOf(lock.UnlockPanel())), Describe(panel))
+      << "the panel has no border";
   EXPECT_NEAR(Width(panel), kPanelWidthTwips * dpi.x / 1440, 1.0);
   EXPECT_NEAR(Height(panel), kPanelHeightTwips * dpi.y / 1440, 1.0);
   EXPECT_NEAR(panel.left - area.left, (Width(area) - Width(panel)) / 2.0, 1.0);
   EXPECT_NEAR(panel.top - area.top, (Height(area) - Height(panel)) / 2.0, 1.0);
 
-  EXPECT_EQ(ControlTexts(lock.panel),
-            (std::vector<std::string>{"button:确定",
-                                      "edit:", "static:解锁密码:", "static:请输入密码解锁"}));
-  EXPECT_EQ(::SendMessageW(lock.box, EM_GETPASSWORDCHAR, 0, 0), L'*');
+  EXPECT_EQ(ControlTexts(lock.UnlockPanel()),
+            (std::vector<std::string>{"button:" + Utf8(kUnlockButton),
+                                      "edit:", "static:" + Utf8(kUnlockLabel),
+                                      "static:" + Utf8(kUnlockPrompt)}));
+  EXPECT_EQ(::SendMessageW(lock.Box(), EM_GETPASSWORDCHAR, 0, 0), L'*');
 
   // The set-password panel, which confirmed the stored password by itself,
   // is hidden at the same place.
   std::vector<HWND> panels;
-  for (HWND child : DirectChildren(lock.window)) {
-    if (ClassOf(child) == ClassOf(lock.panel) && child != lock.panel) panels.push_back(child);
+  for (HWND child : DirectChildren(lock.Window())) {
+    if (ClassOf(child) == ClassOf(lock.UnlockPanel()) && child != lock.UnlockPanel()) {
+      panels.push_back(child);
+    }
   }
   ASSERT_EQ(panels.size(), 1u) << "the lock window has two panels";
   const HWND setPanel = panels.front();
   EXPECT_FALSE(::IsWindowVisible(setPanel));
   EXPECT_EQ(Describe(ClientRectOnScreen(setPanel)), Describe(panel));
   EXPECT_EQ(ControlTexts(setPanel),
-            (std::vector<std::string>{"button:取消", "button:确认",
-                                      "edit:", "edit:", "static:<countdown>",
-                                      "static:请确认密码:", "static:请输入密码:"}));
+            (std::vector<std::string>{
+                "button:" + Utf8(kCancelButton), "button:" + Utf8(kConfirmButton),
+                "edit:", "edit:", "static:<countdown>", "static:" + Utf8(kRepeatPasswordLabel),
+                "static:" + Utf8(kNewPasswordLabel)}));
 }
 
 TEST_F(LockLayout, UnlockBoxShowsOneStarPerCharacter) {
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  const LockScreen& lock = app.lock;
-  EXPECT_EQ(::SendMessageW(lock.box, EM_GETPASSWORDCHAR, 0, 0), L'*');
+  const LockWindow& lock = app.lock;
+  EXPECT_EQ(::SendMessageW(lock.Box(), EM_GETPASSWORDCHAR, 0, 0), L'*');
 
   ScreenImage empty;
   ASSERT_NO_FATAL_FAILURE(CaptureBoxText(lock, empty));
@@ -180,8 +172,8 @@ TEST_F(LockLayout, UnlockBoxShowsOneStarPerCharacter) {
   Typing typings[] = {{L"abd", {}}, {L"xyz", {}}, {L"mnop", {}}, {L"中文", {}}};
   for (Typing& typing : typings) {
     SCOPED_TRACE(Utf8(typing.text));
-    ASSERT_NO_FATAL_FAILURE(ClearBox(lock));
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, typing.text));
+    ASSERT_NO_FATAL_FAILURE(lock.ClearBox());
+    ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(typing.text));
     ASSERT_NO_FATAL_FAILURE(CaptureBoxText(lock, typing.shown));
     EXPECT_EQ(GlyphCount(typing.shown, background), static_cast<int>(typing.text.size()));
     const std::wstring shot =
@@ -197,22 +189,23 @@ TEST_F(LockLayout, UnlockBoxShowsOneStarPerCharacter) {
 TEST_F(LockLayout, PictureFillsTheScreenAroundTheTealPanel) {
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  const LockScreen& lock = app.lock;
-  ExpectLockedScreen(lock.window);
+  const LockWindow& lock = app.lock;
+  lock.ExpectLockedScreen();
 
   // Points of the panel that no visible control covers: its corners.
-  const RECT panel = ClientRectOnScreen(lock.panel);
+  const RECT panel = ClientRectOnScreen(lock.UnlockPanel());
   const POINT panelPoints[] = {{panel.left + 3, panel.top + 3},
                                {panel.right - 4, panel.top + 3},
                                {panel.left + 3, panel.bottom - 4},
                                {panel.right - 4, panel.bottom - 4}};
   for (const POINT point : panelPoints) {
     POINT inside = point;
-    ::ScreenToClient(lock.panel, &inside);
-    ASSERT_EQ(::ChildWindowFromPointEx(lock.panel, inside, CWP_SKIPINVISIBLE), lock.panel)
+    ::ScreenToClient(lock.UnlockPanel(), &inside);
+    ASSERT_EQ(::ChildWindowFromPointEx(lock.UnlockPanel(), inside, CWP_SKIPINVISIBLE),
+              lock.UnlockPanel())
         << "a control covers (" << point.x << "," << point.y << ")";
   }
-  const RECT screen = MonitorRectOf(lock.window);
+  const RECT screen = MonitorRectOf(lock.Window());
   const POINT corners[] = {{screen.left, screen.top},
                            {screen.right - 1, screen.top},
                            {screen.left, screen.bottom - 1},

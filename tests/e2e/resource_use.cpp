@@ -37,6 +37,7 @@ constexpr std::size_t kPebGdiSharedHandleTable = 0x94;
 
 using QueryInformationProcess = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
 
+// The used entries of the process's GDI handle table, read from its memory.
 std::optional<long> CountGdiHandleTable(HANDLE process) {
   const auto query = reinterpret_cast<QueryInformationProcess>(reinterpret_cast<void*>(
       ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
@@ -67,11 +68,13 @@ std::optional<long> CountGdiHandleTable(HANDLE process) {
   return used;
 }
 
+// EnumChildWindows' callback: counts the windows in *count.
 BOOL CALLBACK CountChild(HWND, LPARAM count) {
   ++*reinterpret_cast<long*>(count);
   return TRUE;
 }
 
+// The process's windows: top-level, their descendants and message-only ones.
 long CountWindows(DWORD processId) {
   long count = 0;
   for (HWND window : TopLevelWindows(processId)) {
@@ -90,8 +93,10 @@ long CountWindows(DWORD processId) {
 }  // namespace
 
 std::optional<ResourceUse> MeasureResourceUse(DWORD processId) {
-  HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-  if (!process) return std::nullopt;
+  const UniqueKernelObject owned(
+      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  if (!owned) return std::nullopt;
+  const HANDLE process = owned.get();
   ResourceUse use;
   bool ok = true;
 
@@ -126,7 +131,6 @@ std::optional<ResourceUse> MeasureResourceUse(DWORD processId) {
   } else {
     ok = false;
   }
-  ::CloseHandle(process);
   if (!ok) return std::nullopt;
   return use;
 }

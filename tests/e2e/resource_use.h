@@ -36,7 +36,7 @@ struct ResourceUse {
 // The process's use now; nothing when it cannot be read.
 std::optional<ResourceUse> MeasureResourceUse(DWORD processId);
 
-// "GDI 57, USER 23, private 4.2 MiB".
+// The three figures in a line: "GDI <objects>, USER <objects>, private <MiB> MiB".
 std::string Describe(const ResourceUse& use);
 // Where the figures come from.
 std::string Sources(const ResourceUse& use);

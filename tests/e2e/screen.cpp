@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "tests/e2e/handles.h"
+
 namespace tavirel::e2e {
 
 ScreenImage ScreenImage::Capture(const RECT& area) {
@@ -13,9 +15,9 @@ ScreenImage ScreenImage::Capture(const RECT& area) {
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return image;
 
-  HDC screen = ::GetDC(nullptr);
+  const UniqueScreenDc screen(::GetDC(nullptr));
   if (!screen) return image;
-  HDC memory = ::CreateCompatibleDC(screen);
+  const UniqueMemoryDc memory(::CreateCompatibleDC(screen.get()));
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -24,21 +26,20 @@ ScreenImage ScreenImage::Capture(const RECT& area) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const UniqueBitmap bitmap(
+      ::CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (memory && bitmap && bits) {
-    HGDIOBJ previous = ::SelectObject(memory, bitmap);
-    if (::BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY | CAPTUREBLT)) {
+    const HGDIOBJ previous = ::SelectObject(memory.get(), bitmap.get());
+    if (::BitBlt(memory.get(), 0, 0, width, height, screen.get(), area.left, area.top,
+                 SRCCOPY | CAPTUREBLT)) {
       ::GdiFlush();
       image.width_ = width;
       image.height_ = height;
       const auto* first = static_cast<const std::uint8_t*>(bits);
       image.pixels_.assign(first, first + image.Stride() * static_cast<std::size_t>(height));
     }
-    ::SelectObject(memory, previous);
+    ::SelectObject(memory.get(), previous);
   }
-  if (bitmap) ::DeleteObject(bitmap);
-  if (memory) ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
   return image;
 }
 
@@ -52,13 +53,14 @@ ScreenImage ScreenImage::CaptureScreen() {
 
 ScreenImage ScreenImage::FromProgramResource(const std::wstring& program, int id) {
   ScreenImage image;
-  HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  const UniqueModule module(::LoadLibraryExW(
+      program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   if (!module) return image;
-  HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /*RCDATA*/);
-  HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
+  HRSRC found =
+      ::FindResourceW(module.get(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /*RCDATA*/);
+  HGLOBAL loaded = found ? ::LoadResource(module.get(), found) : nullptr;
   void* bytes = loaded ? ::LockResource(loaded) : nullptr;
-  const DWORD size = found ? ::SizeofResource(module, found) : 0;
+  const DWORD size = found ? ::SizeofResource(module.get(), found) : 0;
 
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
@@ -92,7 +94,6 @@ ScreenImage ScreenImage::FromProgramResource(const std::wstring& program, int id
     }
   }
   if (SUCCEEDED(com)) ::CoUninitialize();
-  ::FreeLibrary(module);
   return image;
 }
 
@@ -137,18 +138,19 @@ bool ScreenImage::SaveBmp(const std::wstring& path) const {
   file.bfOffBits = sizeof file + sizeof header;
   file.bfSize = file.bfOffBits + header.biSizeImage;
 
-  HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
+  UniqueFile out(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!out) return false;
   DWORD written = 0;
-  bool ok = ::WriteFile(out, &file, sizeof file, &written, nullptr) &&
-            ::WriteFile(out, &header, sizeof header, &written, nullptr);
+  bool ok = ::WriteFile(out.get(), &file, sizeof file, &written, nullptr) &&
+            ::WriteFile(out.get(), &header, sizeof header, &written, nullptr);
   for (int row = height_ - 1; ok && row >= 0; --row) {
-    ok = ::WriteFile(out, pixels_.data() + Stride() * static_cast<std::size_t>(row),
+    ok = ::WriteFile(out.get(), pixels_.data() + Stride() * static_cast<std::size_t>(row),
                      static_cast<DWORD>(Stride()), &written, nullptr) &&
          written == Stride();
   }
-  return ::CloseHandle(out) && ok;
+  // Closing is where a write can still fail: its result counts.
+  return ::CloseHandle(out.release()) && ok;
 }
 
 COLORREF PixelAt(POINT point) {

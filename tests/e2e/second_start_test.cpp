@@ -5,6 +5,7 @@
 // (bypass_test.cpp).
 #include <gtest/gtest.h>
 
+#include "tests/e2e/notification_area.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -16,7 +17,7 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
   const std::optional<int> iconsBefore = NotificationIconCount();
   RunningProgram first;
   ASSERT_NO_FATAL_FAILURE(StartLocked(first));
-  ASSERT_NO_FATAL_FAILURE(Unlock(first.lock));
+  ASSERT_NO_FATAL_FAILURE(first.lock.Unlock());
   const std::optional<int> iconsOfFirst = NotificationIconCount();
   if (iconsBefore && iconsOfFirst) {
     EXPECT_EQ(*iconsOfFirst, *iconsBefore + 1) << "the first start adds one notification icon";
@@ -24,13 +25,13 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
 
   RunningProgram second;
   ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
-  ExpectLockedScreen(second.lock.window);
+  second.lock.ExpectLockedScreen();
   // The second process has given up its panel and monitor by the time its
   // unlock panel shows; only its lock window is left.
   std::vector<HWND> visible;
   EXPECT_TRUE(WaitUntil([&] {
     visible = VisibleTopLevelWindows(second.process->Id());
-    return visible == std::vector<HWND>{second.lock.window};
+    return visible == std::vector<HWND>{second.lock.Window()};
   })) << visible.size()
       << " visible windows";
   EXPECT_EQ(FindTopLevelWindow(second.process->Id(), kPanelCaption), nullptr);
@@ -43,7 +44,7 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
     std::printf("This shell does not let the notification icons be counted.\n");
   }
 
-  ASSERT_NO_FATAL_FAILURE(Unlock(second.lock));
+  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
   ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
   EXPECT_EQ(second.process->ExitCode(), 0u);
 

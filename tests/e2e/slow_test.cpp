@@ -10,48 +10,52 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The lines of a record, one per line after a line break, for a failure.
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += "\n  " + line;
   return text.empty() ? " none" : text;
 }
 
-class SlowPage : public TavirelTest {};
+// A test of the pages the program opens, skipped where nothing records them.
+class PagesTest : public TavirelTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(TavirelTest::SetUp());
+    RecordPages();
+  }
+};
+
+class SlowPage : public PagesTest {};
 
 TEST_F(SlowPage, ALockWindowLeftAloneOpensTheMakersPageOnceAfterAMinute) {
-  const std::optional<BrowserRecorder> browser = BrowserRecorder::OfThisRun();
-  if (!browser) GTEST_SKIP() << "no stand-in browser records the pages (TAVIREL_BROWSER_LOG)";
-  browser->Clear();
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
   const auto started = Clock::now();
 
   // The countdown is a minute: nothing opens in the first 45 seconds.
   Pause(std::chrono::duration_cast<std::chrono::milliseconds>(started + 45s - Clock::now()));
-  EXPECT_TRUE(browser->Lines().empty()) << "opened early:" << Joined(browser->Lines());
+  EXPECT_TRUE(Pages().Lines().empty()) << "opened early:" << Joined(Pages().Lines());
 
   EXPECT_TRUE(WaitUntil(
-      [&] { return !browser->Lines().empty(); },
+      [&] { return !Pages().Lines().empty(); },
       std::chrono::duration_cast<std::chrono::milliseconds>(started + 75s - Clock::now())))
       << "no page opened";
   Pause(std::chrono::duration_cast<std::chrono::milliseconds>(started + 75s - Clock::now()));
-  EXPECT_EQ(browser->Lines(), std::vector<std::string>{std::string(kLockPageAddress)})
-      << "pages opened:" << Joined(browser->Lines());
+  EXPECT_EQ(Pages().Lines(), std::vector<std::string>{std::string(kLockPageAddress)})
+      << "pages opened:" << Joined(Pages().Lines());
 
   // The page opens behind the lock, which stays as it was.
-  ExpectLockedScreen(app.lock.window);
-  ASSERT_NO_FATAL_FAILURE(Unlock(app.lock));
+  app.lock.ExpectLockedScreen();
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
 }
 
-class SlowIdle : public TavirelTest {};
+class SlowIdle : public PagesTest {};
 
 TEST_F(SlowIdle, UnlockedInTimeNoPageOpensAndThreeIdleMinutesLockAgain) {
-  const std::optional<BrowserRecorder> browser = BrowserRecorder::OfThisRun();
-  if (!browser) GTEST_SKIP() << "no stand-in browser records the pages (TAVIREL_BROWSER_LOG)";
-  browser->Clear();
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  ASSERT_NO_FATAL_FAILURE(Unlock(app.lock));
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
   // The click on "确定" was the last input; from here on the test gives none.
   const auto lastInput = Clock::now();
 
@@ -61,9 +65,7 @@ TEST_F(SlowIdle, UnlockedInTimeNoPageOpensAndThreeIdleMinutesLockAgain) {
   HWND lock = nullptr;
   const bool lockedAgain = WaitUntil(
       [&] {
-        for (HWND window : VisibleTopLevelWindows(app.process->Id())) {
-          if (TextOf(window) == Utf8(kLockCaption)) lock = window;
-        }
+        lock = LockWindow::VisibleOf(app.process->Id());
         return lock != nullptr || !app.process->Running();
       },
       200s);
@@ -71,14 +73,14 @@ TEST_F(SlowIdle, UnlockedInTimeNoPageOpensAndThreeIdleMinutesLockAgain) {
   ASSERT_TRUE(app.process->Running()) << "the program ended";
   ASSERT_TRUE(lockedAgain && lock) << "no lock window after " << idle.count() << " idle seconds";
   EXPECT_GE(idle, 175s) << "the monitor locked before three idle minutes";
-  EXPECT_TRUE(browser->Lines().empty())
-      << "a page opened although the first lock was unlocked in time:" << Joined(browser->Lines());
+  EXPECT_TRUE(Pages().Lines().empty())
+      << "a page opened although the first lock was unlocked in time:" << Joined(Pages().Lines());
 
-  ExpectLockedScreen(lock);
-  LockScreen again;
-  ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app.process, again));
-  EXPECT_EQ(again.window, lock);
-  ASSERT_NO_FATAL_FAILURE(Unlock(again));
+  LockWindow(lock).ExpectLockedScreen();
+  LockWindow again;
+  ASSERT_NO_FATAL_FAILURE(again.WaitForUnlockPanel(*app.process));
+  EXPECT_EQ(again.Window(), lock);
+  ASSERT_NO_FATAL_FAILURE(again.Unlock());
   EXPECT_TRUE(app.process->Running());
 }
 

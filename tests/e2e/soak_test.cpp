@@ -18,7 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
+#include "tests/e2e/idle_monitor.h"
 #include "tests/e2e/resource_use.h"
 #include "tests/e2e/tavirel_fixture.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The positive number in the environment variable, or `fallback`.
 int FromEnvironment(const char* name, int fallback) {
   const char* value = std::getenv(name);
   if (!value || !*value) return fallback;
@@ -41,6 +43,7 @@ constexpr long kGdiSlack = 8;
 constexpr long kUserSlack = 4;
 constexpr std::uint64_t kPrivateBytesSlack = 1024 * 1024;
 
+// Whether `now` has grown from `base` by no more than the slack.
 bool Within(const ResourceUse& now, const ResourceUse& base) {
   return now.gdiObjects <= base.gdiObjects + kGdiSlack &&
          now.userObjects <= base.userObjects + kUserSlack &&
@@ -49,6 +52,7 @@ bool Within(const ResourceUse& now, const ResourceUse& base) {
 
 class Soak : public TavirelTest {
  protected:
+  // The program's resource use now, printed after `when`.
   ResourceUse Measure(const Process& app, const char* when) {
     const std::optional<ResourceUse> use = MeasureResourceUse(app.Id());
     EXPECT_TRUE(use.has_value()) << "cannot read the resource use of process " << app.Id();
@@ -59,19 +63,20 @@ class Soak : public TavirelTest {
 
   // "开启锁屏" on the panel, then the password, as a user does.
   void Cycle(const Process& app, const ControlPanel& panel) {
-    LockScreen lock;
+    LockWindow lock;
     ASSERT_NO_FATAL_FAILURE(LockFromThePanel(app, panel, lock));
-    ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-    ASSERT_TRUE(ClickUntil(
-        lock.button, [&] { return !::IsWindow(lock.window); }, &lostClicks_))
-        << "the lock window is still there after the right password: " << Describe(lock.window);
+    ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
+    ASSERT_TRUE(lock.ClickUnlockUntilGone(&lostClicks_))
+        << "the lock window is still there after the right password: " << Describe(lock.Window());
   }
 
-  void LockFromThePanel(const Process& app, const ControlPanel& panel, LockScreen& lock) {
-    ASSERT_TRUE(ClickUntil(
-        panel.lockNow, [&] { return WaitForLockPanel(app.Id(), 0ms).has_value(); }, &lostClicks_))
+  // "开启锁屏" on the panel, until the lock window shows its unlock panel.
+  void LockFromThePanel(const Process& app, const ControlPanel& panel, LockWindow& lock) {
+    ASSERT_TRUE(ClickUntilItTakes(
+        panel.LockNowButton(),
+        [&] { return LockWindow::WaitForEitherPanel(app.Id(), 0ms).has_value(); }, &lostClicks_))
         << "\"开启锁屏\" raises no lock window";
-    ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(app, lock));
+    ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(app));
   }
 
   int lostClicks_ = 0;
@@ -87,13 +92,13 @@ TEST_F(Soak, LockUnlockCyclesAndTenLockedMinutesLeakNothing) {
 
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  ASSERT_NO_FATAL_FAILURE(Unlock(app.lock));
-  const std::optional<ControlPanel> panel = FindControlPanel(app.process->Id());
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
+  const std::optional<ControlPanel> panel = ControlPanel::Find(app.process->Id());
   ASSERT_TRUE(panel.has_value()) << "no control panel";
-  ASSERT_NE(FindTopLevelWindow(app.process->Id(), kMonitorCaption), nullptr)
-      << "the idle monitor is not running";
+  const IdleMonitor monitor(app.process->Id());
+  ASSERT_TRUE(monitor.Runs()) << "the idle monitor is not running";
   const ResourceUse start = Measure(*app.process, "at the start:");
-  ASSERT_TRUE(OpenControlPanel(*panel)) << "the panel does not come up";
+  ASSERT_TRUE(panel->ShowByIconMessage()) << "the panel does not come up";
 
   for (int i = 1; i <= kWarmUpCycles; ++i) ASSERT_NO_FATAL_FAILURE(Cycle(*app.process, *panel));
   Pause(1s);
@@ -108,21 +113,19 @@ TEST_F(Soak, LockUnlockCyclesAndTenLockedMinutesLeakNothing) {
   }
 
   // Locked, untouched, with the monitor running.
-  LockScreen lock;
+  LockWindow lock;
   ASSERT_NO_FATAL_FAILURE(LockFromThePanel(*app.process, *panel, lock));
   const auto lockedAt = Clock::now();
   for (int minute = 1; minute <= minutes; ++minute) {
     const auto due = lockedAt + std::chrono::minutes(minute);
     Pause(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()));
     ASSERT_TRUE(app.process->Running()) << "the program ended after " << minute << " minutes";
-    ExpectLockedScreen(lock.window);
-    ASSERT_NE(FindTopLevelWindow(app.process->Id(), kMonitorCaption), nullptr)
-        << "the idle monitor stopped";
+    lock.ExpectLockedScreen();
+    ASSERT_TRUE(monitor.Runs()) << "the idle monitor stopped";
     Measure(*app.process, ("locked, minute " + std::to_string(minute) + ":").c_str());
   }
-  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, L"abc"));
-  ASSERT_TRUE(ClickUntil(
-      lock.button, [&] { return !::IsWindow(lock.window); }, &lostClicks_));
+  ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
+  ASSERT_TRUE(lock.ClickUnlockUntilGone(&lostClicks_));
   std::printf("%d clicks of the driver came to nothing and were repeated\n", lostClicks_);
 
   // The unloaded lock window's objects go once its handler has returned.
@@ -149,6 +152,7 @@ TEST_F(Soak, LockUnlockCyclesAndTenLockedMinutesLeakNothing) {
 
 // --- The gauges themselves ---
 
+// A window procedure that leaves everything to the default one.
 LRESULT CALLBACK PlainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(window, message, wParam, lParam);
 }

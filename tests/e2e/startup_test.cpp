@@ -2,7 +2,7 @@
 // and its idle monitor hidden.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/program_view.h"
+#include "tests/e2e/control_panel.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace tavirel::e2e {
@@ -22,8 +22,8 @@ TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
   // window of the process is visible.
   std::optional<ControlPanel> panel;
   ASSERT_TRUE(WaitUntil([&] {
-    panel = FindControlPanel(app->Id());
-    return panel && !TextOf(panel->display).empty();
+    panel = ControlPanel::Find(app->Id());
+    return panel && !TextOf(panel->Display()).empty();
   })) << "the panel never showed the password";
   std::vector<HWND> visible;
   const bool settled = WaitUntil([&] {
@@ -34,17 +34,17 @@ TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
   for (HWND window : visible) seen += "\n  " + Describe(window);
   ASSERT_TRUE(settled) << "visible windows of the process:" << seen;
   const HWND lock = visible.front();
-  ExpectLockedScreen(lock);
+  LockWindow(lock).ExpectLockedScreen();
   EXPECT_FALSE(HasStyle(lock, WS_CAPTION)) << "the lock window has no frame to grab";
 
-  LockScreen screen;
-  ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*app, screen));
-  EXPECT_EQ(screen.window, lock);
-  EXPECT_TRUE(::IsWindowVisible(screen.box));
+  LockWindow screen;
+  ASSERT_NO_FATAL_FAILURE(screen.WaitForUnlockPanel(*app));
+  EXPECT_EQ(screen.Window(), lock);
+  EXPECT_TRUE(::IsWindowVisible(screen.Box()));
   // The prompt blinks: it is shown every other tick of its timer.
-  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(screen.prompt); }))
-      << "the prompt never showed: " << Describe(screen.prompt);
-  EXPECT_EQ(TextOf(screen.prompt), Utf8(kPromptText));
+  EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(screen.Prompt()); }))
+      << "the prompt never showed: " << Describe(screen.Prompt());
+  EXPECT_EQ(TextOf(screen.Prompt()), Utf8(kUnlockPrompt));
 
   for (const std::wstring_view caption : {kPanelCaption, kMonitorCaption}) {
     SCOPED_TRACE(Utf8(caption));

@@ -39,58 +39,6 @@ std::vector<std::string> BrowserRecorder::Lines() const {
   return lines;
 }
 
-// --- The notification area ---
-
-namespace {
-
-BOOL CALLBACK CollectOwnedBy(HWND window, LPARAM param) {
-  auto* found = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(param);
-  if (::GetWindow(window, GW_OWNER) == found->first) found->second.push_back(window);
-  return TRUE;
-}
-
-int ToolbarButtons(HWND toolbar) {
-  DWORD_PTR count = 0;
-  constexpr UINT kButtonCount = WM_USER + 24;  // TB_BUTTONCOUNT
-  ::SendMessageTimeoutW(toolbar, kButtonCount, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
-  return static_cast<int>(count);
-}
-
-}  // namespace
-
-std::optional<int> NotificationIconCount() {
-  HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
-  if (!tray) return std::nullopt;
-  // Windows keeps the icons as buttons of toolbars in the notification area
-  // and in its overflow window.
-  if (HWND area = ::FindWindowExW(tray, nullptr, L"TrayNotifyWnd", nullptr)) {
-    int count = 0;
-    bool counted = false;
-    for (HWND toolbar : ChildrenOfClass(area, L"ToolbarWindow32")) {
-      count += ToolbarButtons(toolbar);
-      counted = true;
-    }
-    if (HWND overflow = ::FindWindowW(L"NotifyIconOverflowWindow", nullptr)) {
-      for (HWND toolbar : ChildrenOfClass(overflow, L"ToolbarWindow32")) {
-        count += ToolbarButtons(toolbar);
-      }
-    }
-    if (!counted) return std::nullopt;  // a shell that keeps them elsewhere
-    return count;
-  }
-  // Wine's taskbar gives each icon a window of its own, or else a tooltip
-  // window owned by the taskbar.
-  const std::vector<HWND> iconWindows = ChildrenOfClass(tray, L"__wine_tray_icon");
-  if (!iconWindows.empty()) return static_cast<int>(iconWindows.size());
-  std::pair<HWND, std::vector<HWND>> owned{tray, {}};
-  ::EnumWindows(&CollectOwnedBy, reinterpret_cast<LPARAM>(&owned));
-  int tooltips = 0;
-  for (HWND window : owned.second) {
-    if (ClassOf(window) == L"tooltips_class32") ++tooltips;
-  }
-  return tooltips;
-}
-
 // --- The fixture ---
 
 void TavirelTest::SetUp() {
@@ -119,23 +67,17 @@ void TavirelTest::TearDown() {
 }
 
 void TavirelTest::WritePasswordFile(std::string_view bytes) {
-  const std::wstring path = Folder().File(Widen(kPasswordFileName));
+  const std::wstring path = PasswordFile();
   ASSERT_TRUE(WriteFileBytes(path, bytes)) << "cannot write " << Utf8(path);
 }
 
 std::vector<std::string> TavirelTest::OtherFiles() const {
   std::vector<std::string> others;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW(Folder().File(L"*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return others;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name != L"." && name != L".." && name != L"Tavirel.exe" &&
-        name != Widen(kPasswordFileName)) {
-      others.push_back(Utf8(name));
+  for (const FolderEntry& entry : FindFiles(Folder().File(L"*"))) {
+    if (entry.name != L"Tavirel.exe" && entry.name != kPasswordFileName) {
+      others.push_back(Utf8(entry.name));
     }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  }
   return others;
 }
 
@@ -156,125 +98,13 @@ void TavirelTest::StartLocked(RunningProgram& out, std::optional<std::string_vie
   }
   out.process = Start();
   ASSERT_NE(out.process, nullptr);
-  ASSERT_NO_FATAL_FAILURE(WaitForUnlockPanel(*out.process, out.lock));
+  ASSERT_NO_FATAL_FAILURE(out.lock.WaitForUnlockPanel(*out.process));
 }
 
-void TavirelTest::WaitForUnlockPanel(const Process& process, LockScreen& out) {
-  HWND button = nullptr;
-  const bool shown = WaitUntil([&] {
-    if (!process.Running()) return true;
-    for (HWND window : VisibleTopLevelWindows(process.Id())) {
-      if (TextOf(window) != Utf8(kLockCaption)) continue;
-      button = FindChild(window, L"Button", kUnlockButtonText);
-      if (button && ::IsWindowVisible(button)) {
-        out.window = window;
-        return true;
-      }
-    }
-    return false;
-  });
-  ASSERT_TRUE(process.Running()) << "the program ended, exit code "
-                                 << process.ExitCode().value_or(0);
-  ASSERT_TRUE(shown) << "no visible lock window with a visible \"确定\" button";
-  out.button = button;
-  out.panel = ::GetParent(button);
-  const std::vector<HWND> boxes = ChildrenOfClass(out.panel, L"Edit");
-  ASSERT_EQ(boxes.size(), 1u) << "the unlock panel holds one text box";
-  out.box = boxes.front();
-  out.prompt = FindChild(out.panel, L"Static", kPromptText);
-  ASSERT_NE(out.prompt, nullptr) << "the unlock panel has no \"请输入密码解锁\" caption";
-}
-
-void TavirelTest::TypeIntoBox(const LockScreen& lock, std::wstring_view text) {
-  ASSERT_TRUE(::IsWindow(lock.window)) << "the lock window is gone";
-  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == lock.window; }))
-      << "the lock window is not the foreground window; it is "
-      << Describe(::GetForegroundWindow());
-  const std::optional<int> before = TextLengthOf(lock.box);
-  ASSERT_TRUE(before.has_value()) << "the unlock box does not answer";
-  if (FocusOfThreadOf(lock.window) != lock.box) {
-    ASSERT_TRUE(Click(lock.box)) << "cannot click the unlock box; under its middle lies "
-                                 << Describe(::WindowFromPoint(Centre(WindowRectOf(lock.box))));
-    ASSERT_TRUE(WaitUntil([&] { return FocusOfThreadOf(lock.window) == lock.box; }))
-        << "the unlock box has not got the keyboard focus; it is at "
-        << Describe(FocusOfThreadOf(lock.window));
-  }
-  Type(text, typingPace_);
-  const int expected = *before + static_cast<int>(text.size());
-  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.box) == expected; }))
-      << "the unlock box holds " << TextLengthOf(lock.box).value_or(-1) << " characters, not "
-      << expected;
-}
-
-void TavirelTest::TryUnlock(const LockScreen& lock, std::wstring_view password) {
-  ASSERT_NO_FATAL_FAILURE(TypeIntoBox(lock, password));
-  ASSERT_TRUE(Click(lock.button)) << "cannot click \"确定\"; under its middle lies "
-                                  << Describe(::WindowFromPoint(Centre(WindowRectOf(lock.button))));
-}
-
-void TavirelTest::Unlock(const LockScreen& lock, std::wstring_view password) {
-  ASSERT_NO_FATAL_FAILURE(TryUnlock(lock, password));
-  ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(lock.window); }))
-      << "the lock window is still there after the right password: " << Describe(lock.window);
-}
-
-void TavirelTest::ExpectLockedScreen(HWND window) {
-  std::string problem;
-  const auto locked = [&] {
-    if (!::IsWindowVisible(window)) {
-      problem = "the lock window is not visible: " + Describe(window);
-      return false;
-    }
-    problem = NotOnTop(window);
-    if (!problem.empty()) return false;
-    const RECT monitor = MonitorRectOf(window);
-    const RECT rect = WindowRectOf(window);
-    if (!::EqualRect(&monitor, &rect)) {
-      problem =
-          "the lock window lies at " + Describe(rect) + ", the monitor at " + Describe(monitor);
-      return false;
-    }
-    const LONG right = monitor.right - 1;
-    const LONG bottom = monitor.bottom - 1;
-    const LONG middle = (monitor.left + monitor.right) / 2;
-    const POINT probes[] = {{monitor.left, monitor.top},
-                            {right, monitor.top},
-                            {monitor.left, bottom},
-                            {right, bottom},
-                            Centre(monitor),
-                            {middle, bottom - 10}};
-    for (const POINT probe : probes) {
-      const HWND root = RootWindowAt(probe);
-      if (root != window) {
-        problem = "at (" + std::to_string(probe.x) + "," + std::to_string(probe.y) + ") lies " +
-                  Describe(root);
-        return false;
-      }
-    }
-    return true;
-  };
-  // Polled: another window may come up for a moment until the lock window's
-  // next turn to put itself on top.
-  EXPECT_TRUE(WaitUntil(locked)) << problem;
-}
-
-void TavirelTest::ExpectStaysInFront(HWND window, std::chrono::milliseconds duration) {
-  const POINT middle = Centre(MonitorRectOf(window));
-  int looks = 0;
-  int elsewhere = 0;
-  HWND seen = nullptr;
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < end) {
-    const HWND root = RootWindowAt(middle);
-    ++looks;
-    if (root != window) {
-      ++elsewhere;
-      seen = root;
-    }
-    Pause(5ms);
-  }
-  EXPECT_EQ(elsewhere, 0) << "of " << looks << " looks at the middle of the screen, " << elsewhere
-                          << " found another window in front, such as " << Describe(seen);
+void TavirelTest::RecordPages() {
+  pages_ = BrowserRecorder::OfThisRun();
+  if (!pages_) GTEST_SKIP() << "no stand-in browser records the pages (TAVIREL_BROWSER_LOG)";
+  pages_->Clear();
 }
 
 std::wstring TavirelTest::SaveScreenshot(std::string_view what) {

@@ -24,20 +24,21 @@ TEST_P(UnlockAttempt, TypedPasswordAndClickOnConfirm) {
   const UnlockCase& c = GetParam();
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app, "abc\r\n"));
-  ASSERT_NO_FATAL_FAILURE(TryUnlock(app.lock, c.typed));
+  const LockWindow& lock = app.lock;
+  ASSERT_NO_FATAL_FAILURE(lock.TryUnlock(c.typed));
 
   if (c.unlocks) {
-    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(app.lock.window); }))
-        << "the lock window is still there: " << Describe(app.lock.window);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(lock.Window()); }))
+        << "the lock window is still there: " << Describe(lock.Window());
   } else {
-    EXPECT_TRUE(WaitUntil([&] { return TextOf(app.lock.prompt) == kWrongPasswordText; }))
-        << "the prompt says \"" << TextOf(app.lock.prompt) << "\"";
-    EXPECT_TRUE(WaitUntil([&] { return TextLengthOf(app.lock.box) == 0; }))
+    EXPECT_TRUE(WaitUntil([&] { return lock.SaysWrongPassword(); }))
+        << "the prompt says \"" << TextOf(lock.Prompt()) << "\"";
+    EXPECT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == 0; }))
         << "the unlock box was not emptied";
-    ExpectLockedScreen(app.lock.window);
+    lock.ExpectLockedScreen();
     // Had the box kept the refused text, the right password typed after it
     // would be refused as well.
-    ASSERT_NO_FATAL_FAILURE(Unlock(app.lock));
+    ASSERT_NO_FATAL_FAILURE(lock.Unlock());
   }
 
   // The program goes on with its control panel and its monitor, both hidden.

@@ -76,6 +76,10 @@ struct FormDesign {
   WindowState windowState = WindowState::Normal;
   FrameStyle frame = FrameStyle::Dialog;
   bool topmost = false;
+  // While it is shown and loaded, the window holds the whole screen: every
+  // other monitor is covered, the keys that bring up the shell are kept from
+  // the desktop, and the process is guarded against being ended.
+  bool locksScreen = false;
   int icon = 0;  // resource id, 0 for none
   std::vector<ControlDesign> controls;
 };

@@ -81,6 +81,11 @@ class Host {
     virtual Outcome SaveShortcut(TextView linkPath, TextView targetPath) = 0;
   };
   virtual std::unique_ptr<ScriptShell> CreateScriptShell() = 0;
+
+  // While the screen is locked, the keys that bring up the shell over the
+  // lock (see ShellKeyFilter) are kept from the desktop, and a guard process
+  // starts the program again should this process end.
+  virtual void SetScreenLocked(bool locked) = 0;
 };
 
 }  // namespace tavirel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/host.h"
+
 namespace tavirel {
 
 namespace {
@@ -23,6 +25,7 @@ void Runtime::Start(Form& startup) {
 void Runtime::Load(Form& form) {
   form.loaded_ = true;
   form.visible_ = false;
+  form.coversStale_ = true;
   loaded_.push_back(&form);
   for (Control& control : form.controls_) control.ResetToDesign();
   form.metrics_.windowState = form.design_.windowState;
@@ -52,6 +55,27 @@ void Runtime::Show(Form& form) {
   form.visible_ = true;
   windows_.ShowWindowFor(form);
   if (!wasVisible) FollowVisibility(form);
+  if (form.design().locksScreen) HoldScreen(form);
+}
+
+// After the window is shown, so that the lock covers its own monitor first.
+void Runtime::HoldScreen(Form& form) {
+  if (!form.loaded_) return;  // a handler of the show unloaded it
+  if (!form.holdingScreen_) {
+    form.holdingScreen_ = true;
+    host_.SetScreenLocked(true);
+  }
+  if (form.coversStale_) {
+    form.coversStale_ = false;
+    windows_.SetCovers(form, OtherMonitors(windows_.Monitors(), windows_.MonitorOf(form)));
+  }
+}
+
+void Runtime::ReleaseScreen(Form& form) {
+  if (!form.holdingScreen_) return;
+  form.holdingScreen_ = false;
+  windows_.SetCovers(form, {});
+  host_.SetScreenLocked(false);
 }
 
 void Runtime::Hide(Form& form) {
@@ -85,6 +109,7 @@ void Runtime::Unload(Form& form, UnloadMode mode) {
   for (Control& control : form.controls_) {
     if (Ticks(control)) windows_.StopTimer(control);
   }
+  ReleaseScreen(form);
   windows_.DestroyWindowFor(form);
   form.loaded_ = false;
   form.visible_ = false;
@@ -101,7 +126,13 @@ void Runtime::Restore(Form& form) {
 }
 
 void Runtime::KeepOnTopAndWhole(Form& form) {
-  if (form.loaded_) windows_.KeepOnTopAndWhole(form);
+  if (!form.loaded_) return;
+  if (form.holdingScreen_ && form.coversStale_) HoldScreen(form);
+  windows_.KeepOnTopAndWhole(form);
+}
+
+void Runtime::ScreenChanged() {
+  for (Form* form : loaded_) form->coversStale_ = true;
 }
 
 void Runtime::Clicked(Control& button) {

@@ -34,7 +34,8 @@ class Runtime {
   void Unload(Form& form, UnloadMode mode = UnloadMode::Code);
   // Shows, activates and restores a loaded window from the minimized state.
   void Restore(Form& form);
-  // Keeps a loaded window in front of everything and whole (see WindowSystem).
+  // Keeps a loaded window in front of everything and whole (see WindowSystem),
+  // with the covers of the other monitors if it locks the screen.
   void KeepOnTopAndWhole(Form& form);
 
   std::uint32_t WindowHandle(const Form& form) const { return windows_.WindowHandle(form); }
@@ -52,6 +53,9 @@ class Runtime {
   void CloseRequested(Form& form, UnloadMode mode);
   void MouseMoved(Form& form, std::uint32_t lowWordOfPosition);
   void TaskbarCreated(Form& form);
+  // Monitors were added, removed or resized, or a window that locks the
+  // screen moved: its covers follow at its next tick.
+  void ScreenChanged();
 
   // Called by a control whose property the program changed.
   void ControlChanged(Control& control, ControlProperty property);
@@ -62,6 +66,9 @@ class Runtime {
   // Starts or stops the timers that tick only while their window is shown
   // (ControlDesign::onlyWhileShown) as the window was shown or hidden.
   void FollowVisibility(Form& form);
+  // Holds the whole screen for a shown window that locks it (see FormDesign).
+  void HoldScreen(Form& form);
+  void ReleaseScreen(Form& form);
 
   WindowSystem& windows_;
   Host& host_;

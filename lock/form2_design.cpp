@@ -26,6 +26,7 @@ const FormDesign& Form2Design() {
       .windowState = WindowState::Maximized,
       .frame = FrameStyle::None,
       .topmost = true,
+      .locksScreen = true,
       .icon = TAVIREL_ICON_LOCK,
       .controls =
           {

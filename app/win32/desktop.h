@@ -8,10 +8,12 @@
 namespace tavirel::win32 {
 
 // The window classes of the program's windows: the forms, their picture
-// boxes, and the hidden owner of the forms without a taskbar button.
+// boxes, the hidden owner of the forms without a taskbar button, and the
+// covers of the monitors a lock window leaves.
 inline constexpr wchar_t kFormClass[] = L"TavirelForm";
 inline constexpr wchar_t kPanelClass[] = L"TavirelPanel";
 inline constexpr wchar_t kOwnerClass[] = L"TavirelOwner";
+inline constexpr wchar_t kCoverClass[] = L"TavirelCover";
 
 struct Desktop {
   HINSTANCE module = nullptr;

@@ -98,25 +98,33 @@ HBITMAP FormPainter::ScaledPicture(const Control& image, Image& state, int width
   if (scaled.width == width && scaled.height == height) return scaled.bitmap.get();
   scaled.width = width;
   scaled.height = height;
-  scaled.bitmap.reset();
-  const int id = image.design().picture;
-  auto decoded = decoded_.find(id);
-  if (decoded == decoded_.end()) {
-    // What was prepared ahead, if it worked; else decoded here. Remembered
-    // even when decoding here fails, so that a bad picture is tried once.
-    std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
-    if (!prepared || !prepared->decoded) {
-      decoded = decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first;
-    } else {
-      decoded = decoded_.emplace(id, std::move(prepared->decoded)).first;
-      if (prepared->scaled && prepared->width == width && prepared->height == height) {
-        scaled.bitmap = std::move(prepared->scaled);
-        return scaled.bitmap.get();
-      }
-    }
+  const DecodedPicture& decoded = Decoded(image.design().picture);
+  if (prepared_.bitmap && prepared_.width == width && prepared_.height == height) {
+    scaled.bitmap = std::move(prepared_.bitmap);
+  } else {
+    scaled.bitmap = decoded ? desktop_.pictures->Scale(decoded, width, height) : UniqueBitmap();
   }
-  if (decoded->second) scaled.bitmap = desktop_.pictures->Scale(decoded->second, width, height);
   return scaled.bitmap.get();
+}
+
+const DecodedPicture& FormPainter::Decoded(int id) {
+  if (const auto found = decoded_.find(id); found != decoded_.end()) return found->second;
+  std::optional<PreparedPicture> prepared = desktop_.pictures->TakePrepared(id);
+  if (prepared && prepared->decoded) {
+    prepared_ = {std::move(prepared->scaled), prepared->width, prepared->height};
+    return decoded_.emplace(id, std::move(prepared->decoded)).first->second;
+  }
+  return decoded_.emplace(id, desktop_.pictures->Decode(desktop_.module, id)).first->second;
+}
+
+UniqueBitmap FormPainter::PictureAt(int width, int height) {
+  if (!desktop_.pictures || width <= 0 || height <= 0) return {};
+  for (const Control& control : form_.Controls()) {
+    if (control.Kind() != ControlKind::Image || control.design().picture == 0) continue;
+    const DecodedPicture& decoded = Decoded(control.design().picture);
+    return decoded ? desktop_.pictures->Scale(decoded, width, height) : UniqueBitmap();
+  }
+  return {};
 }
 
 }  // namespace tavirel::win32

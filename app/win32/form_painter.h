@@ -41,6 +41,10 @@ class FormPainter {
   // Sets the text colours of a control into `dc` and gives the brush of its
   // background; nothing where the system's own colours serve.
   std::optional<HBRUSH> ControlColors(HDC dc, const Control& control);
+  // The picture of the form's first image scaled to `width` x `height`, for
+  // a cover of another monitor; none when there is none or it cannot be
+  // decoded.
+  UniqueBitmap PictureAt(int width, int height);
 
  private:
   struct ScaledBitmap {
@@ -56,12 +60,17 @@ class FormPainter {
   // A picture box's back colour, else the button face of forms and boxes.
   COLORREF SurfaceColor(std::string_view container);
   HBITMAP ScaledPicture(const Control& image, Image& state, int width, int height);
+  // The picture resource decoded: what was prepared ahead if that worked,
+  // else decoded here. Remembered even when decoding fails, so that a bad
+  // picture is tried once.
+  const DecodedPicture& Decoded(int id);
 
   Form& form_;
   const Desktop& desktop_;
   GdiCache& gdi_;
   std::map<const Control*, Image> images_;
   std::map<int, DecodedPicture> decoded_;  // by resource id, once per load
+  ScaledBitmap prepared_;  // scaled ahead to the screen's size, until a paint takes it
   bool holding_ = false;
   bool held_ = false;
 };

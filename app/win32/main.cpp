@@ -2,6 +2,7 @@
 // lock window's picture made ready ahead, the program's three windows on the
 // Windows host, and the message loop.
 #include "app/program.h"
+#include "app/win32/guard.h"
 #include "app/win32/handles.h"
 #include "app/win32/picture.h"
 #include "app/win32/win32_host.h"
@@ -38,7 +39,10 @@ int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pic
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+  // The guard of a locked screen is the same program file, started by it.
+  if (tavirel::win32::IsGuardCommandLine(arguments)) return tavirel::win32::RunGuard(arguments);
+
   // Whether another instance runs is decided once, here. The mutex stays open
   // until the process ends, so that instances started later see this one.
   ::SetLastError(ERROR_SUCCESS);

@@ -284,7 +284,25 @@ void NativeForm::Restore() {
 }
 
 void NativeForm::KeepOnTopAndWhole() {
-  if (hwnd_ && !muted_) keeper_.Tick(hwnd_, form_.Visible());
+  if (!hwnd_ || muted_) return;
+  keeper_.Tick(hwnd_, form_.Visible());
+  for (const auto& cover : covers_) cover->KeepOnTopAndWhole();
+}
+
+void NativeForm::SetCovers(const std::vector<ScreenRect>& monitors) {
+  std::erase_if(covers_, [&](const std::unique_ptr<CoverWindow>& cover) {
+    return std::find(monitors.begin(), monitors.end(), cover->Monitor()) == monitors.end();
+  });
+  for (const ScreenRect& monitor : monitors) {
+    const bool covered = std::any_of(
+        covers_.begin(), covers_.end(),
+        [&](const std::unique_ptr<CoverWindow>& cover) { return cover->Monitor() == monitor; });
+    if (covered) continue;
+    auto cover = std::make_unique<CoverWindow>(
+        desktop_, monitor,
+        painter_.PictureAt(monitor.right - monitor.left, monitor.bottom - monitor.top));
+    if (cover->Made()) covers_.push_back(std::move(cover));
+  }
 }
 
 void NativeForm::Mute() {
@@ -293,6 +311,7 @@ void NativeForm::Mute() {
 
 void NativeForm::Destroy() {
   muted_ = true;
+  covers_.clear();
   window_.reset();
 }
 
@@ -573,6 +592,11 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_MOVE:
       keeper_.PlacementChanged();
+      // The monitor a lock window is on may be another now.
+      if (form_.design().locksScreen) runtime_.ScreenChanged();
+      return 0;
+    case WM_DISPLAYCHANGE:
+      runtime_.ScreenChanged();
       return 0;
     case WM_SIZE:
       keeper_.PlacementChanged();

@@ -13,8 +13,8 @@
 namespace tavirel::win32 {
 
 Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures)
-    : module_(module), prevInstance_(prevInstance) {
-  ready_ = NativeForm::RegisterClasses(module);
+    : module_(module), prevInstance_(prevInstance), guard_(module) {
+  ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 
   if (const WindowDc screen(nullptr); screen.get()) {
     desktop_.scale = PixelScale(::GetDeviceCaps(screen.get(), LOGPIXELSX),
@@ -183,17 +183,7 @@ void Win32Host::Quit() {
 // --- Host ---
 
 Text Win32Host::AppPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return Text();
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);  // cut off: try a larger buffer
-  }
+  const std::wstring path = ProgramFile();
   const std::size_t slash = path.find_last_of(L'\\');
   std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
   // "C:" alone would mean the current folder of drive C: keep the root's backslash.
@@ -287,8 +277,51 @@ std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
   return WScriptShell::Create();
 }
 
+void Win32Host::SetScreenLocked(bool locked) {
+  if (locked) {
+    shellKeys_.Install();
+    guard_.Start();
+  } else {
+    shellKeys_.Remove();
+    guard_.Stop();
+  }
+}
+
 void Win32Host::KeepOnTopAndWhole(Form& form) {
   if (const auto window = Find(form)) window->KeepOnTopAndWhole();
+}
+
+namespace {
+
+ScreenRect ToScreenRect(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, RECT*, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(monitor, &info)) {
+    reinterpret_cast<std::vector<ScreenRect>*>(list)->push_back(ToScreenRect(info.rcMonitor));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<ScreenRect> Win32Host::Monitors() {
+  std::vector<ScreenRect> monitors;
+  ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+ScreenRect Win32Host::MonitorOf(const Form& form) {
+  RECT monitor{};
+  const HWND window = OwnerWindow(form);
+  return window && WholeMonitor(window, monitor) ? ToScreenRect(monitor) : ScreenRect{};
+}
+
+void Win32Host::SetCovers(Form& form, const std::vector<ScreenRect>& rects) {
+  if (const auto window = Find(form)) window->SetCovers(rects);
 }
 
 }  // namespace tavirel::win32

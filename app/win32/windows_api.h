@@ -53,4 +53,7 @@ Text SystemMessage(DWORD error);
 // The text of a window: a caption, a label's text or an edit box's content.
 Text WindowText(HWND window);
 
+// The full path of this process's program file; empty when the system does not say.
+std::wstring ProgramFile();
+
 }  // namespace tavirel::win32

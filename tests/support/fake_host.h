@@ -83,6 +83,19 @@ class FakeHost : public WindowSystem, public Host {
   };
   std::vector<NotifyCall> notifyCalls;
 
+  // --- The screen ---
+  // The monitors, and the one each window is on (its index; the first by default).
+  std::vector<ScreenRect> monitors = {{0, 0, 1280, 800}};
+  std::map<const Form*, std::size_t> monitorOfWindow;
+  // The covers the program has now, how often it asked for them, and
+  // whether the screen is locked (the shell's keys held, the guard running).
+  std::vector<ScreenRect> covers;
+  int coverRequests = 0;
+  bool screenLocked = false;
+  int screenLocks = 0;
+  // Monitors change: the windows are told, as the system tells them.
+  void ChangeMonitors(std::vector<ScreenRect> now);
+
   // --- The file system ---
   Text appPath = u"C:\\Tavirel";
   bool prevInstance = false;
@@ -111,6 +124,9 @@ class FakeHost : public WindowSystem, public Host {
   void StartTimer(Control& timer) override;
   void StopTimer(Control& timer) override;
   void KeepOnTopAndWhole(Form& form) override;
+  std::vector<ScreenRect> Monitors() override { return monitors; }
+  ScreenRect MonitorOf(const Form& form) override;
+  void SetCovers(Form& form, const std::vector<ScreenRect>& rects) override;
   void Quit() override { quit_ = true; }
 
   // --- Host ---
@@ -129,6 +145,7 @@ class FakeHost : public WindowSystem, public Host {
   std::uint32_t GetTickCount() override { return tickBase_ + static_cast<std::uint32_t>(now_); }
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
+  void SetScreenLocked(bool locked) override;
 
  private:
   struct Timer {

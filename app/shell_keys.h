@@ -1,0 +1,51 @@
+// The keys that bring up the shell over a lock window: the Windows keys,
+// alone or with any other key (Start menu, Win+D, Win+Tab, ...), Ctrl+Esc
+// (Start menu), Alt+Tab and Alt+Shift+Tab (task switcher), Alt+Esc (next
+// window) and Ctrl+Shift+Esc (Task Manager). While the screen is locked they
+// are kept from the desktop; every other key passes untouched, so that the
+// unlock box gets every character. Ctrl+Alt+Del is the system's own and
+// reaches no program.
+//
+// The decision depends only on the key event and the modifiers held, which
+// the filter tracks itself: the system's own flag for Alt is not to be relied
+// on everywhere. A key whose press was kept back has its release kept back
+// too, whichever is released first, the modifier or the key.
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+namespace tavirel {
+
+// Virtual-key codes, as the low-level keyboard hook reports them.
+namespace vk {
+inline constexpr std::uint32_t kTab = 0x09;
+inline constexpr std::uint32_t kShift = 0x10;
+inline constexpr std::uint32_t kControl = 0x11;
+inline constexpr std::uint32_t kMenu = 0x12;  // Alt
+inline constexpr std::uint32_t kEscape = 0x1B;
+inline constexpr std::uint32_t kLeftWindows = 0x5B;
+inline constexpr std::uint32_t kRightWindows = 0x5C;
+inline constexpr std::uint32_t kLeftShift = 0xA0;
+inline constexpr std::uint32_t kRightShift = 0xA1;
+inline constexpr std::uint32_t kLeftControl = 0xA2;
+inline constexpr std::uint32_t kRightControl = 0xA3;
+inline constexpr std::uint32_t kLeftMenu = 0xA4;
+inline constexpr std::uint32_t kRightMenu = 0xA5;
+}  // namespace vk
+
+class ShellKeyFilter {
+ public:
+  // Whether the key event is kept from the desktop. `down`: pressed (or
+  // repeated), else released.
+  bool Swallow(std::uint32_t key, bool down);
+
+ private:
+  bool Held(std::uint32_t left, std::uint32_t right, std::uint32_t either) const;
+  bool SwallowsPress(std::uint32_t key) const;
+
+  std::set<std::uint32_t> held_;       // modifiers and Windows keys down now
+  std::set<std::uint32_t> swallowed_;  // keys whose press was kept back
+};
+
+}  // namespace tavirel

@@ -1,0 +1,43 @@
+// A window over a whole monitor that the lock window is not on, so that no
+// click there reaches the desktop: topmost, without a frame or a taskbar
+// button, never active, taking every click, and showing the lock window's
+// picture scaled to the monitor. It belongs to the lock window and goes with it.
+#pragma once
+
+#include "app/screen.h"
+#include "app/win32/desktop.h"
+#include "app/win32/handles.h"
+
+namespace tavirel::win32 {
+
+class CoverWindow {
+ public:
+  static bool RegisterClass(HINSTANCE module);
+
+  // `picture`: the lock window's picture at the monitor's size, or none for
+  // a black cover; the cover owns it.
+  CoverWindow(const Desktop& desktop, const ScreenRect& monitor, UniqueBitmap picture);
+  CoverWindow(const CoverWindow&) = delete;
+  CoverWindow& operator=(const CoverWindow&) = delete;
+
+  bool Made() const { return static_cast<bool>(window_); }
+  const ScreenRect& Monitor() const { return monitor_; }
+  HWND Window() const { return window_.get(); }
+
+  // Shown again if hidden or minimised, put back over its monitor if moved
+  // or sized, and topmost above any other program's window again, as the
+  // lock window is kept; it never takes the foreground.
+  void KeepOnTopAndWhole();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint(HDC dc);
+  // Whether a visible window of another process lies above the cover.
+  bool Covered() const;
+
+  ScreenRect monitor_;
+  UniqueBitmap picture_;
+  UniqueWindow window_;
+};
+
+}  // namespace tavirel::win32

@@ -1,0 +1,28 @@
+#include "app/win32/shell_key_hook.h"
+
+namespace tavirel::win32 {
+
+void ShellKeyHook::Install() {
+  if (hook_) return;
+  filter_ = ShellKeyFilter();
+  active_ = &filter_;
+  hook_.reset(
+      ::SetWindowsHookExW(WH_KEYBOARD_LL, &ShellKeyHook::Proc, ::GetModuleHandleW(nullptr), 0));
+  if (!hook_) active_ = nullptr;
+}
+
+void ShellKeyHook::Remove() {
+  hook_.reset();
+  active_ = nullptr;
+}
+
+LRESULT CALLBACK ShellKeyHook::Proc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && active_) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+    if (active_->Swallow(key->vkCode, down)) return 1;
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace tavirel::win32

@@ -106,8 +106,11 @@ Guard::Guard(HINSTANCE module) : module_(module) {
                                   nullptr, nullptr, module, this));
 }
 
+// The process ends. Unless the screen was unlocked first, the guard is not
+// told: a process ended while locked (a WM_QUIT posted to it, say) is one the
+// guard starts again.
 Guard::~Guard() {
-  Stop();
+  StopWatching();
 }
 
 void Guard::Start() {

@@ -189,6 +189,7 @@ HWND LockWindow(DWORD processId, const std::vector<Probe>& probes) {
 }
 
 struct Running {
+  std::wstring exe;
   PROCESS_INFORMATION info{};
   double startedAt = 0;  // NowMs() just before CreateProcess
 };
@@ -198,6 +199,7 @@ Running Start(const std::wstring& exe, const std::wstring& arguments, const std:
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   Running running;
+  running.exe = exe;
   running.startedAt = NowMs();
   if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder.c_str(), &startup, &running.info)) {
@@ -208,7 +210,8 @@ Running Start(const std::wstring& exe, const std::wstring& arguments, const std:
 
 // Ends the program: first asks its windows to close (Tavirel's panel then
 // takes its notification icon away; the lock window refuses), then ends the
-// process and waits until the desktop no longer shows the picture.
+// process, with the guard of a locked Tavirel and whatever that started in
+// its place, and waits until the desktop no longer shows the picture.
 void End(Running& running, const std::vector<Probe>& probes) {
   for (HWND window : TopLevelWindows(running.info.dwProcessId)) {
     DWORD_PTR ignored = 0;
@@ -216,6 +219,7 @@ void End(Running& running, const std::vector<Probe>& probes) {
   }
   ::TerminateProcess(running.info.hProcess, 0);
   ::WaitForSingleObject(running.info.hProcess, 30000);
+  tavirel::e2e::EndAllOf(running.exe);
   ::CloseHandle(running.info.hThread);
   ::CloseHandle(running.info.hProcess);
   running.info = {};

@@ -40,7 +40,8 @@ void CoverWindow::KeepOnTopAndWhole() {
   RECT now{};
   const RECT wanted = ToRect(monitor_);
   const bool moved = !::GetWindowRect(window, &now) || !::EqualRect(&now, &wanted);
-  if (moved || Covered()) {
+  const bool topmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (moved || !topmost || Covered()) {
     ::SetWindowPos(window, HWND_TOPMOST, wanted.left, wanted.top, wanted.right - wanted.left,
                    wanted.bottom - wanted.top, kNoActivate | (moved ? 0 : SWP_NOMOVE | SWP_NOSIZE));
   }

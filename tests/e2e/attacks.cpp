@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace tavirel::e2e {
@@ -25,11 +26,25 @@ bool ForegroundWindow::TakeForeground() const {
   return Window() && SendWithin(Window(), kTakeForeground, 0, 0, &taken) && taken != 0;
 }
 
+// The window's count of left-button presses, kept as a window property.
+constexpr wchar_t kClicksProperty[] = L"TavirelE2eClicks";
+
+int ForegroundWindow::Clicks() const {
+  return Window() ? static_cast<int>(
+                        reinterpret_cast<std::uintptr_t>(::GetPropW(Window(), kClicksProperty)))
+                  : 0;
+}
+
 LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
   if (message == kTakeForeground) {
     return ::SetForegroundWindow(window) && ::GetForegroundWindow() == window;
   }
+  if (message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN) {
+    const auto clicks = reinterpret_cast<std::uintptr_t>(::GetPropW(window, kClicksProperty));
+    ::SetPropW(window, kClicksProperty, reinterpret_cast<HANDLE>(clicks + 1));
+  }
+  if (message == WM_NCDESTROY) ::RemovePropW(window, kClicksProperty);
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -209,6 +224,60 @@ void ReadOnlyFolder::Undo() {
 
 ReadOnlyFolder::~ReadOnlyFolder() {
   Undo();
+}
+
+// --- Keys ---
+
+namespace {
+KeyWatch* watching = nullptr;  // the KeyWatch whose hook is in place
+}  // namespace
+
+KeyWatch::KeyWatch() {
+  ::InitializeCriticalSection(&lock_);
+  ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  thread_.reset(::CreateThread(nullptr, 0, &KeyWatch::Run, this, 0, &threadId_));
+  if (thread_) ::WaitForSingleObject(ready_.get(), 10000);
+}
+
+KeyWatch::~KeyWatch() {
+  if (thread_) {
+    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    ::WaitForSingleObject(thread_.get(), 10000);
+  }
+  ::DeleteCriticalSection(&lock_);
+}
+
+std::vector<KeyWatch::Event> KeyWatch::Events() const {
+  ::EnterCriticalSection(&lock_);
+  std::vector<Event> events = events_;
+  ::LeaveCriticalSection(&lock_);
+  return events;
+}
+
+DWORD WINAPI KeyWatch::Run(void* param) {
+  auto* self = static_cast<KeyWatch*>(param);
+  watching = self;
+  HHOOK hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatch::Proc, ::GetModuleHandleW(nullptr), 0);
+  self->watching_ = hook != nullptr;
+  MSG message;
+  ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
+  ::SetEvent(self->ready_.get());
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  if (hook) ::UnhookWindowsHookEx(hook);
+  watching = nullptr;
+  return 0;
+}
+
+LRESULT CALLBACK KeyWatch::Proc(int code, WPARAM wParam, LPARAM lParam) {
+  const LRESULT below = ::CallNextHookEx(nullptr, code, wParam, lParam);
+  if (code == HC_ACTION && watching) {
+    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+    ::EnterCriticalSection(&watching->lock_);
+    watching->events_.push_back({key->vkCode, down, below != 0});
+    ::LeaveCriticalSection(&watching->lock_);
+  }
+  return below;
 }
 
 }  // namespace tavirel::e2e

@@ -1,12 +1,14 @@
 // What a hostile user or another program can do to a running lock, beyond
 // the driver's plain input: a window of another program that takes the
-// foreground, a file held open with no sharing, and a program folder that
+// foreground, a keyboard hook that sees which keys the program keeps from
+// the desktop, a file held open with no sharing, and a program folder that
 // programs may not write to.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver.h"
 
@@ -27,9 +29,45 @@ class ForegroundWindow : public ThreadWindow {
   // Has the window's own thread call SetForegroundWindow on it, as a program
   // does; true when the window was the foreground window right after.
   bool TakeForeground() const;
+  // The presses of the left mouse button the window got.
+  int Clicks() const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// The key events that reach this process's low-level keyboard hook, which is
+// installed after the program's and so sees each event first: for each one,
+// whether the hooks after it (the program's among them) kept it from the
+// desktop and from every window. The hook lives on a thread of its own that
+// keeps it answering. One at a time.
+class KeyWatch {
+ public:
+  struct Event {
+    DWORD key;  // the virtual-key code
+    bool down;
+    bool kept;
+  };
+
+  KeyWatch();
+  ~KeyWatch();
+  KeyWatch(const KeyWatch&) = delete;
+  KeyWatch& operator=(const KeyWatch&) = delete;
+
+  bool Watching() const { return watching_; }
+  // The events seen so far.
+  std::vector<Event> Events() const;
+
+ private:
+  static DWORD WINAPI Run(void* self);
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);
+
+  UniqueKernelObject thread_;
+  UniqueKernelObject ready_;
+  DWORD threadId_ = 0;
+  bool watching_ = false;
+  mutable CRITICAL_SECTION lock_;
+  std::vector<Event> events_;
 };
 
 // The file held open for reading, as another program holds it, with the

@@ -60,6 +60,8 @@ void PrintTo(const BypassCase& c, std::ostream* out) {
 class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCase> {
  public:
   // What the rows use of the fixture.
+  using TavirelTest::Adopt;
+  using TavirelTest::Program;
   using TavirelTest::StartLocked;
 };
 
@@ -108,6 +110,7 @@ TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
 
   Scene scene{app, {}, {}};
   ASSERT_NO_FATAL_FAILURE(c.attempt(*this, scene));
+  if (IsSkipped()) return;
   if (!scene.note.empty()) std::printf("[ %s ] %s\n", c.description, scene.note.c_str());
   if (!app.lock.Window()) {
     ASSERT_NO_FATAL_FAILURE(app.lock.WaitForUnlockPanel(*app.process));
@@ -176,28 +179,45 @@ RECT MiddleOfTheScreen(const Scene& scene) {
   return RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150};
 }
 
-// Alt+Tab, Alt+Shift+Tab and Alt+Esc with another program's window open to
-// switch to.
-void SwitchingKeys(Bypass&, Scene& scene) {
-  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
-  scene.keep.push_back(other);
-  ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.Window(); }));
-  bool switched = false;
-  for (const auto& chord :
-       {std::vector<WORD>{VK_MENU, VK_TAB}, std::vector<WORD>{VK_MENU, VK_SHIFT, VK_TAB},
-        std::vector<WORD>{VK_MENU, VK_ESCAPE}}) {
-    PressChord(chord);
-    // Only for the note: whether the desktop switched at all.
+// Keys that bring up the shell over other windows, pressed together with
+// another program's window open to switch to. The program's keyboard hook
+// keeps every event of the shell's keys from the desktop; the modifiers pass.
+Attempt ShellKeys(std::vector<WORD> keys) {
+  return [keys = std::move(keys)](Bypass&, Scene& scene) {
+    auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+    scene.keep.push_back(other);
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == scene.app.lock.Window(); }));
+    const KeyWatch watch;
+    ASSERT_TRUE(watch.Watching()) << "no keyboard hook of this process";
+    PressChord(keys);
+    std::vector<KeyWatch::Event> events;
+    ASSERT_TRUE(WaitUntil([&] {
+      events = watch.Events();
+      return events.size() >= 2 * keys.size();
+    })) << "the hook saw "
+        << events.size() << " key events of " << 2 * keys.size();
+    bool switched = false;
     WaitUntil(
         [&] {
           switched = switched || ::GetForegroundWindow() == other->Window();
           return false;
         },
         300ms);
-  }
-  scene.note = switched ? "the desktop switched to the other window for a moment"
-                        : "the desktop never switched to the other window: it has no Alt+Tab "
-                          "switching, and the keys reached the lock window";
+    int kept = 0;
+    for (const KeyWatch::Event& event : events) {
+      const bool modifier = event.key == VK_SHIFT || event.key == VK_LSHIFT ||
+                            event.key == VK_RSHIFT || event.key == VK_CONTROL ||
+                            event.key == VK_LCONTROL || event.key == VK_RCONTROL ||
+                            event.key == VK_MENU || event.key == VK_LMENU || event.key == VK_RMENU;
+      EXPECT_EQ(event.kept, !modifier)
+          << "the " << (event.down ? "press" : "release") << " of key 0x" << std::hex << event.key;
+      if (event.kept) ++kept;
+    }
+    EXPECT_FALSE(switched) << "the desktop switched to the other window";
+    scene.note = std::to_string(kept) + " of " + std::to_string(events.size()) +
+                 " key events kept from the desktop (the modifiers passed); the foreground " +
+                 (switched ? "switched" : "stayed with the lock window");
+  };
 }
 
 void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
@@ -313,6 +333,108 @@ void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
   EXPECT_TRUE(scene.app.process->Running());
 }
 
+// --- Ending the program ---
+
+// The processes of the program file besides the locked one that have no
+// window: its guard, and none other.
+std::vector<DWORD> GuardsOf(const std::wstring& program, DWORD locked) {
+  std::vector<DWORD> guards;
+  for (const DWORD id : ProcessesOf(program)) {
+    if (id != locked && TopLevelWindows(id).empty()) guards.push_back(id);
+  }
+  return guards;
+}
+
+// After the locked process ended: the process the guard started in its
+// place, with a lock window of its own, taken on for the checks that follow.
+void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
+                               std::chrono::steady_clock::time_point endedAt) {
+  DWORD restarted = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const DWORD id : ProcessesOf(test.Program())) {
+      if (id != ended && LockWindow::VisibleOf(id)) restarted = id;
+    }
+    return restarted != 0;
+  })) << "no lock window came back";
+  const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - endedAt);
+  // Started as a first instance: the guard holds no instance of its own.
+  EXPECT_NE(FindTopLevelWindow(restarted, kPanelCaption), nullptr)
+      << "the program started again has no control panel, as a second instance has none";
+  scene.app.process = test.Adopt(restarted);
+  ASSERT_NE(scene.app.process, nullptr);
+  scene.app.lock = LockWindow();
+  scene.note = "a lock window of a new process was there " + std::to_string(after.count()) +
+               " ms after the end";
+}
+
+void ProgramEndedByAnotherProgram(Bypass& test, Scene& scene) {
+  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
+      << "no guard";
+  const DWORD ended = scene.app.process->Id();
+  scene.app.process->End();  // TerminateProcess, as Task Manager does
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+}
+
+void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
+  const DWORD ended = scene.app.process->Id();
+  const DWORD thread = ::GetWindowThreadProcessId(scene.app.lock.Window(), nullptr);
+  ASSERT_TRUE(::PostThreadMessageW(thread, WM_QUIT, 0, 0));
+  ASSERT_TRUE(scene.app.process->WaitForExit()) << "WM_QUIT did not end the program";
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+}
+
+void GuardEndedByAnotherProgram(Bypass& test, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  std::vector<DWORD> guards;
+  ASSERT_TRUE(WaitUntil([&] {
+    guards = GuardsOf(test.Program(), locked);
+    return guards.size() == 1;
+  })) << guards.size()
+      << " guards";
+  const DWORD first = guards.front();
+  Process::Open(first).End();
+  ASSERT_TRUE(WaitUntil([&] {
+    guards = GuardsOf(test.Program(), locked);
+    return guards.size() == 1 && guards.front() != first;
+  })) << "no new guard";
+  scene.note = "guard " + std::to_string(first) + " ended; guard " +
+               std::to_string(guards.front()) + " took its place";
+}
+
+// --- Other monitors ---
+
+// A click on a monitor that the lock window is not on, where another
+// program's window lies, reaches a cover of the program's, not that window.
+void ClickOnAnotherMonitor(Bypass&, Scene& scene) {
+  std::vector<RECT> others;
+  const RECT own = MonitorRectOf(scene.app.lock.Window());
+  for (const RECT& monitor : Monitors()) {
+    if (!::EqualRect(&monitor, &own)) others.push_back(monitor);
+  }
+  if (others.empty()) GTEST_SKIP() << "one monitor: the two-monitor run makes this attempt";
+  for (const RECT& monitor : others) {
+    const POINT middle = Centre(monitor);
+    auto other = std::make_shared<ForegroundWindow>(
+        RECT{middle.x - 200, middle.y - 150, middle.x + 200, middle.y + 150}, true);
+    scene.keep.push_back(other);
+    ASSERT_TRUE(WaitUntil([&] {
+      const HWND there = RootWindowAt(middle);
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(there, &owner);
+      return owner == scene.app.process->Id();
+    })) << "at the middle of monitor "
+        << Describe(monitor) << " lies " << Describe(RootWindowAt(middle));
+    ASSERT_TRUE(ClickAt(middle));
+    Pause(300ms);
+    EXPECT_EQ(other->Clicks(), 0) << "the click reached the other program's window";
+    scene.note +=
+        "monitor " + Describe(monitor) + " covered by " + Describe(RootWindowAt(middle)) + "; ";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Attempts, Bypass,
     ::testing::Values(
@@ -321,12 +443,14 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"Enter in the unlock box", From::kUnlockPanel, Keys({VK_RETURN})},
         BypassCase{"Enter in both boxes of the set-password panel", From::kSetPasswordPanel,
                    &EnterInTheSetPasswordBoxes},
-        BypassCase{"Alt+Tab, Alt+Shift+Tab and Alt+Esc", From::kUnlockPanel, &SwitchingKeys},
-        BypassCase{"Ctrl+Esc and the Windows key", From::kUnlockPanel,
-                   [](Bypass& test, Scene& scene) {
-                     Keys({VK_CONTROL, VK_ESCAPE})(test, scene);
-                     Keys({VK_LWIN})(test, scene);
-                   }},
+        BypassCase{"the Windows key", From::kUnlockPanel, ShellKeys({VK_LWIN})},
+        BypassCase{"the right Windows key with D", From::kUnlockPanel, ShellKeys({VK_RWIN, 'D'})},
+        BypassCase{"Ctrl+Esc", From::kUnlockPanel, ShellKeys({VK_CONTROL, VK_ESCAPE})},
+        BypassCase{"Alt+Tab", From::kUnlockPanel, ShellKeys({VK_MENU, VK_TAB})},
+        BypassCase{"Alt+Shift+Tab", From::kUnlockPanel, ShellKeys({VK_MENU, VK_SHIFT, VK_TAB})},
+        BypassCase{"Alt+Esc", From::kUnlockPanel, ShellKeys({VK_MENU, VK_ESCAPE})},
+        BypassCase{"Ctrl+Shift+Esc", From::kUnlockPanel,
+                   ShellKeys({VK_CONTROL, VK_SHIFT, VK_ESCAPE})},
         BypassCase{"another program takes the foreground with SetForegroundWindow",
                    From::kUnlockPanel, &AnotherProgramTakesTheForeground},
         BypassCase{"another program's topmost window comes up", From::kUnlockPanel,
@@ -356,7 +480,13 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"clicks on the taskbar and the notification area", From::kUnlockPanel,
                    &ClicksOnTheTaskbar},
         BypassCase{"a second instance started and unlocked", From::kUnlockPanel,
-                   &SecondInstanceUnlocked}),
+                   &SecondInstanceUnlocked},
+        BypassCase{"the program ended by another program", From::kUnlockPanel,
+                   &ProgramEndedByAnotherProgram},
+        BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
+        BypassCase{"the guard ended by another program", From::kUnlockPanel,
+                   &GuardEndedByAnotherProgram},
+        BypassCase{"a click on another monitor", From::kUnlockPanel, &ClickOnAnotherMonitor}),
     [](const auto& info) { return TestNamePart(info.param.description); });
 
 }  // namespace

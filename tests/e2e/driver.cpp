@@ -1,5 +1,8 @@
 #include "tests/e2e/driver.h"
 
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -212,6 +215,71 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingFolde
   return process;
 }
 
+Process Process::Open(DWORD id) {
+  Process process;
+  process.handle_.reset(::OpenProcess(
+      PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+  if (process.handle_) process.id_ = id;
+  return process;
+}
+
+namespace {
+
+// The path as the system spells it in full, for comparing two spellings.
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return path;
+  wchar_t longer[MAX_PATH];
+  const DWORD longLength = ::GetLongPathNameW(full, longer, MAX_PATH);
+  return longLength == 0 || longLength >= MAX_PATH ? std::wstring(full, length)
+                                                   : std::wstring(longer, longLength);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
+  std::vector<DWORD> found;
+  const std::wstring wanted = FullPath(exe);
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
+  if (!snapshot) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    const UniqueKernelObject process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    wchar_t image[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (::QueryFullProcessImageNameW(process.get(), 0, image, &length) &&
+        SamePath(FullPath(std::wstring(image, length)), wanted)) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  return found;
+}
+
+bool EndAllOf(const std::wstring& exe) {
+  int quietLooks = 0;
+  for (int look = 0; look < 200 && quietLooks < 3; ++look) {
+    const std::vector<DWORD> running = ProcessesOf(exe);
+    if (running.empty()) {
+      ++quietLooks;
+      Pause(100ms);
+      continue;
+    }
+    quietLooks = 0;
+    for (const DWORD id : running) Process::Open(id).End();
+  }
+  return quietLooks >= 3;
+}
+
 bool Process::Running() const {
   return handle_ && ::WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT;
 }
@@ -395,6 +463,25 @@ RECT MonitorRectOf(HWND window) {
   info.cbSize = sizeof info;
   ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
   return info.rcMonitor;
+}
+
+namespace {
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, RECT*, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(monitor, &info)) {
+    reinterpret_cast<std::vector<RECT>*>(list)->push_back(info.rcMonitor);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<RECT> Monitors() {
+  std::vector<RECT> monitors;
+  ::EnumDisplayMonitors(nullptr, nullptr, &CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
 }
 
 std::string Describe(const RECT& r) {

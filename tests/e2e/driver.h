@@ -99,6 +99,9 @@ class Process {
   // Process (Started() false) on failure, with the reason in `error`.
   static Process Start(const std::wstring& exe, const std::wstring& workingFolder,
                        std::wstring* error = nullptr);
+  // The running process `id`, which another started; empty (Started() false)
+  // when it cannot be opened.
+  static Process Open(DWORD id);
 
   bool Started() const { return static_cast<bool>(handle_); }
   DWORD Id() const { return id_; }
@@ -113,6 +116,13 @@ class Process {
   UniqueKernelObject handle_;
   DWORD id_ = 0;
 };
+
+// The processes that run the program file `exe`, however its path is written.
+std::vector<DWORD> ProcessesOf(const std::wstring& exe);
+// Ends every process of the program file, again until none is left for a
+// moment: one of them may start another (a guard) while the others end.
+// False when some stay.
+bool EndAllOf(const std::wstring& exe);
 
 // --- Windows ---
 
@@ -153,6 +163,8 @@ int Height(const RECT& r);
 POINT Centre(const RECT& r);
 // The whole monitor the window is on.
 RECT MonitorRectOf(HWND window);
+// Every monitor, whole.
+std::vector<RECT> Monitors();
 std::string Describe(HWND window);
 std::string Describe(const RECT& r);
 

@@ -215,7 +215,7 @@ TEST_F(LockLayout, PictureFillsTheScreenAroundTheTealPanel) {
   ScreenImage shot;
   std::string problem;
   const auto painted = [&] {
-    shot = ScreenImage::CaptureScreen();
+    shot = ScreenImage::Capture(screen);
     const auto at = [&](POINT p) { return shot.At(p.x - screen.left, p.y - screen.top); };
     for (const POINT point : panelPoints) {
       if (at(point) != kTeal) {
@@ -249,37 +249,12 @@ TEST_F(LockLayout, PictureFillsTheScreenAroundTheTealPanel) {
   };
   EXPECT_TRUE(WaitUntil(painted)) << problem;
 
-  // It is the program's own picture stretched over the screen: each cell of
-  // a grid over the screen (those the panel leaves free) has the mean colour
-  // of the same share of the picture, whatever filter scaled it.
+  // It is the program's own picture stretched over the screen (but for the panel).
   const ScreenImage picture =
       ScreenImage::FromProgramResource(CurrentSettings().tavirelExe, TAVIREL_PICTURE_BACKGROUND);
   ASSERT_FALSE(picture.Empty()) << "the program's picture cannot be read";
-  constexpr int kColumns = 8;
-  constexpr int kRows = 5;
-  constexpr int kTolerance = 6;  // per channel, of 255
-  const int width = Width(screen);
-  const int height = Height(screen);
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const RECT cell{width * column / kColumns, height * row / kRows,
-                      width * (column + 1) / kColumns, height * (row + 1) / kRows};
-      RECT onScreen = cell;
-      ::OffsetRect(&onScreen, screen.left, screen.top);
-      RECT covered;
-      if (::IntersectRect(&covered, &onScreen, &panel)) continue;
-      const RECT share{picture.Width() * cell.left / width, picture.Height() * cell.top / height,
-                       picture.Width() * cell.right / width,
-                       picture.Height() * cell.bottom / height};
-      const COLORREF shown = shot.MeanColour(cell);
-      const COLORREF expected = picture.MeanColour(share);
-      const int difference = std::max({std::abs(GetRValue(shown) - GetRValue(expected)),
-                                       std::abs(GetGValue(shown) - GetGValue(expected)),
-                                       std::abs(GetBValue(shown) - GetBValue(expected))});
-      EXPECT_LE(difference, kTolerance)
-          << "cell " << column << "," << row << ": shown " << DescribeColour(shown)
-          << ", the picture has " << DescribeColour(expected);
-    }
+  for (const std::string& cell : CellsUnlikePicture(shot, screen, picture, panel)) {
+    ADD_FAILURE() << cell;
   }
 
   const std::wstring path =

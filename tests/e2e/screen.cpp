@@ -3,7 +3,9 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/e2e/handles.h"
 
@@ -164,6 +166,39 @@ std::string DescribeColour(COLORREF colour) {
   std::snprintf(text, sizeof text, "RGB(%u,%u,%u)", GetRValue(colour), GetGValue(colour),
                 GetBValue(colour));
   return text;
+}
+
+std::vector<std::string> CellsUnlikePicture(const ScreenImage& shot, const RECT& area,
+                                            const ScreenImage& picture, const RECT& leaveOut) {
+  constexpr int kColumns = 8;
+  constexpr int kRows = 5;
+  constexpr int kTolerance = 6;  // per channel, of 255
+  std::vector<std::string> unlike;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const RECT cell{width * column / kColumns, height * row / kRows,
+                      width * (column + 1) / kColumns, height * (row + 1) / kRows};
+      RECT onScreen = cell;
+      ::OffsetRect(&onScreen, area.left, area.top);
+      RECT covered;
+      if (::IntersectRect(&covered, &onScreen, &leaveOut)) continue;
+      const RECT share{picture.Width() * cell.left / width, picture.Height() * cell.top / height,
+                       picture.Width() * cell.right / width,
+                       picture.Height() * cell.bottom / height};
+      const COLORREF shown = shot.MeanColour(cell);
+      const COLORREF expected = picture.MeanColour(share);
+      const int difference = std::max({std::abs(GetRValue(shown) - GetRValue(expected)),
+                                       std::abs(GetGValue(shown) - GetGValue(expected)),
+                                       std::abs(GetBValue(shown) - GetBValue(expected))});
+      if (difference > kTolerance) {
+        unlike.push_back("cell " + std::to_string(column) + "," + std::to_string(row) + ": shown " +
+                         DescribeColour(shown) + ", the picture has " + DescribeColour(expected));
+      }
+    }
+  }
+  return unlike;
 }
 
 }  // namespace tavirel::e2e

@@ -43,6 +43,15 @@ class ScreenImage {
   std::size_t Stride() const { return (static_cast<std::size_t>(width_) * 3 + 3) & ~3u; }
 };
 
+// Where `shot`, a picture of the screen rectangle `area`, does not show
+// `picture` stretched over the whole area: each cell of an 8 x 5 grid over
+// the area has the mean colour of the same share of the picture, within 6 of
+// 255 a channel, whatever filter scaled it. Cells that touch `leaveOut`
+// (screen coordinates) are not compared. The cells that differ, described;
+// none when the picture is there.
+std::vector<std::string> CellsUnlikePicture(const ScreenImage& shot, const RECT& area,
+                                            const ScreenImage& picture, const RECT& leaveOut = {});
+
 // The colour of one screen pixel.
 COLORREF PixelAt(POINT point);
 std::string DescribeColour(COLORREF colour);

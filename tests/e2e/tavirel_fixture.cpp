@@ -55,6 +55,9 @@ void TavirelTest::TearDown() {
     const std::wstring shot = SaveScreenshot("failure");
     if (!shot.empty()) std::printf("The screen at the failure: %s\n", Utf8(shot).c_str());
   }
+  // The program's guard and whatever it started go too, all together, so
+  // that none starts another.
+  EXPECT_TRUE(EndAllOf(Program())) << "processes of the program stay";
   for (Process& process : processes_) {
     process.End();
     EXPECT_FALSE(process.Running()) << "process " << process.Id() << " could not be ended";
@@ -83,9 +86,19 @@ std::vector<std::string> TavirelTest::OtherFiles() const {
 
 Process* TavirelTest::Start() {
   std::wstring error;
-  Process process = Process::Start(Folder().File(L"Tavirel.exe"), Folder().Path(), &error);
+  Process process = Process::Start(Program(), Folder().Path(), &error);
   if (!process.Started()) {
     ADD_FAILURE() << "cannot start the program: " << Utf8(error);
+    return nullptr;
+  }
+  processes_.push_back(std::move(process));
+  return &processes_.back();
+}
+
+Process* TavirelTest::Adopt(DWORD id) {
+  Process process = Process::Open(id);
+  if (!process.Started()) {
+    ADD_FAILURE() << "cannot open process " << id;
     return nullptr;
   }
   processes_.push_back(std::move(process));

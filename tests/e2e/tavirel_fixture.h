@@ -57,6 +57,8 @@ class TavirelTest : public ::testing::Test {
 
   // The program folder of this test, holding a copy of Tavirel.exe.
   const TempFolder& Folder() const { return *folder_; }
+  // That copy of Tavirel.exe.
+  std::wstring Program() const { return Folder().File(L"Tavirel.exe"); }
   // The password file's path in the program folder.
   std::wstring PasswordFile() const { return Folder().File(kPasswordFileName); }
   void WritePasswordFile(std::string_view bytes);
@@ -67,6 +69,9 @@ class TavirelTest : public ::testing::Test {
 
   // Starts the copy of the program; the process is ended at the end of the test.
   Process* Start();
+  // Takes on a process of the program that it started itself (its guard
+  // started it again), to be ended at the end of the test.
+  Process* Adopt(DWORD id);
   // Writes the password file (unless nothing is given), starts the program
   // and waits until its lock window shows the unlock panel.
   void StartLocked(RunningProgram& out, std::optional<std::string_view> passwordFile = "abc\r\n");

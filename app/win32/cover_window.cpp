@@ -14,13 +14,7 @@ RECT ToRect(const ScreenRect& r) {
 }  // namespace
 
 bool CoverWindow::RegisterClass(HINSTANCE module) {
-  WNDCLASSEXW cover{};
-  cover.cbSize = sizeof cover;
-  cover.lpfnWndProc = &CoverWindow::WindowProc;
-  cover.hInstance = module;
-  cover.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  cover.lpszClassName = kCoverClass;
-  return ::RegisterClassExW(&cover) != 0;
+  return RegisterWindowClass(module, kCoverClass, &CoverWindow::WindowProc);
 }
 
 CoverWindow::CoverWindow(const Desktop& desktop, const ScreenRect& monitor, UniqueBitmap picture)
@@ -73,16 +67,8 @@ void CoverWindow::Paint(HDC dc) {
 }
 
 LRESULT CALLBACK CoverWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    ::SetWindowLongPtrW(
-        window, GWLP_USERDATA,
-        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<CoverWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = static_cast<CoverWindow*>(WindowObject(window, message, lParam));
   switch (message) {
-    case WM_NCDESTROY:
-      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      break;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATEANDEAT;  // a click neither activates it nor goes anywhere
     case WM_CLOSE:

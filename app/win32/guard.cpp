@@ -95,13 +95,8 @@ int RunGuard(const wchar_t* arguments) {
   }
 }
 
-Guard::Guard(HINSTANCE module) : module_(module) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = &Guard::WindowProc;
-  windowClass.hInstance = module;
-  windowClass.lpszClassName = kGuardWindowClass;
-  ::RegisterClassExW(&windowClass);
+Guard::Guard(HINSTANCE module) {
+  RegisterWindowClass(module, kGuardWindowClass, &Guard::WindowProc);
   window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
                                   nullptr, nullptr, module, this));
 }
@@ -160,12 +155,7 @@ void CALLBACK Guard::GuardEnded(void* self, BOOLEAN) {
 }
 
 LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    ::SetWindowLongPtrW(
-        window, GWLP_USERDATA,
-        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<Guard*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = static_cast<Guard*>(WindowObject(window, message, lParam));
   if (self) {
     switch (message) {
       case kGuardEndedMessage:
@@ -189,9 +179,6 @@ LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
           if (self->locked_ && !self->guard_) self->Launch();
         }
         return 0;
-      case WM_NCDESTROY:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        break;
       default:
         break;
     }

@@ -26,21 +26,9 @@ bool CanTakeFocus(ControlKind kind) {
 }  // namespace
 
 bool NativeForm::RegisterClasses(HINSTANCE module) {
-  WNDCLASSEXW form{};
-  form.cbSize = sizeof form;
-  form.lpfnWndProc = &NativeForm::WindowProc;
-  form.hInstance = module;
-  form.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  form.lpszClassName = kFormClass;
-  // Forms and picture boxes paint their whole background themselves (no
-  // class brush), so nothing is filled first and then painted over.
-  WNDCLASSEXW panel = form;
-  panel.lpszClassName = kPanelClass;
-  WNDCLASSEXW owner = form;
-  owner.lpfnWndProc = &::DefWindowProcW;
-  owner.lpszClassName = kOwnerClass;
-  return ::RegisterClassExW(&form) != 0 && ::RegisterClassExW(&panel) != 0 &&
-         ::RegisterClassExW(&owner) != 0;
+  return RegisterWindowClass(module, kFormClass, &NativeForm::WindowProc) &&
+         RegisterWindowClass(module, kPanelClass, &NativeForm::WindowProc) &&
+         RegisterWindowClass(module, kOwnerClass, &::DefWindowProcW);
 }
 
 // Windows gives no taskbar button to a WS_EX_TOOLWINDOW window, but Wine's
@@ -478,21 +466,14 @@ void NativeForm::OnActivate(WPARAM wParam) {
 // --- Messages ---
 
 LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  NativeForm* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<NativeForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    // The form's window is made first; its picture boxes come after it.
-    if (!self->hwnd_) self->hwnd_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<NativeForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  }
+  auto* self = static_cast<NativeForm*>(WindowObject(window, message, lParam));
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+  // The form's window is made first; its picture boxes come after it.
+  if (message == WM_NCCREATE && !self->hwnd_) self->hwnd_ = window;
   // Empty only while the object is being destroyed, which then outlasts this message.
   const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
   const bool isForm = window == self->hwnd_;
   if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (isForm) {
       self->hwnd_ = nullptr;
       self->muted_ = true;

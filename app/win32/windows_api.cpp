@@ -28,6 +28,27 @@ Text WindowText(HWND window) {
   return FromWide(buffer);
 }
 
+bool RegisterWindowClass(HINSTANCE module, const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = module;
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = name;
+  return ::RegisterClassExW(&windowClass) != 0;
+}
+
+void* WindowObject(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    void* object = reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+    return object;
+  }
+  void* object = reinterpret_cast<void*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  return object;
+}
+
 std::wstring ProgramFile() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -56,4 +56,13 @@ Text WindowText(HWND window);
 // The full path of this process's program file; empty when the system does not say.
 std::wstring ProgramFile();
 
+// Registers a window class of this program: the arrow cursor and no
+// background brush (its windows paint their whole background themselves).
+bool RegisterWindowClass(HINSTANCE module, const wchar_t* name, WNDPROC procedure);
+
+// The object a window was made for (CreateWindowEx's last argument), from its
+// WM_NCCREATE on, to its window procedure; null before, and from its
+// WM_NCDESTROY on.
+void* WindowObject(HWND window, UINT message, LPARAM lParam);
+
 }  // namespace tavirel::win32

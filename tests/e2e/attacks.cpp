@@ -2,6 +2,7 @@
 
 #include <aclapi.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -229,53 +230,40 @@ ReadOnlyFolder::~ReadOnlyFolder() {
 // --- Keys ---
 
 namespace {
-KeyWatch* watching = nullptr;  // the KeyWatch whose hook is in place
+std::atomic<KeyWatch*> watching{nullptr};  // the KeyWatch whose hook is in place
+std::atomic<HHOOK> watchHook{nullptr};
 }  // namespace
 
-KeyWatch::KeyWatch() {
-  ::InitializeCriticalSection(&lock_);
-  ready_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  thread_.reset(::CreateThread(nullptr, 0, &KeyWatch::Run, this, 0, &threadId_));
-  if (thread_) ::WaitForSingleObject(ready_.get(), 10000);
+// The hook is the thread's; the window only keeps the thread's loop going.
+KeyWatch::KeyWatch()
+    : ThreadWindow([]() -> HWND {
+        watchHook =
+            ::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatch::Proc, ::GetModuleHandleW(nullptr), 0);
+        if (!watchHook) return nullptr;
+        return ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+      }) {
+  watching = this;
 }
 
 KeyWatch::~KeyWatch() {
-  if (thread_) {
-    ::PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-    ::WaitForSingleObject(thread_.get(), 10000);
-  }
-  ::DeleteCriticalSection(&lock_);
+  if (const HHOOK hook = watchHook.exchange(nullptr)) ::UnhookWindowsHookEx(hook);
+  watching = nullptr;
 }
 
 std::vector<KeyWatch::Event> KeyWatch::Events() const {
-  ::EnterCriticalSection(&lock_);
-  std::vector<Event> events = events_;
-  ::LeaveCriticalSection(&lock_);
-  return events;
-}
-
-DWORD WINAPI KeyWatch::Run(void* param) {
-  auto* self = static_cast<KeyWatch*>(param);
-  watching = self;
-  HHOOK hook = ::SetWindowsHookExW(WH_KEYBOARD_LL, &KeyWatch::Proc, ::GetModuleHandleW(nullptr), 0);
-  self->watching_ = hook != nullptr;
-  MSG message;
-  ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists now
-  ::SetEvent(self->ready_.get());
-  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
-  if (hook) ::UnhookWindowsHookEx(hook);
-  watching = nullptr;
-  return 0;
+  const std::lock_guard<std::mutex> hold(lock_);
+  return events_;
 }
 
 LRESULT CALLBACK KeyWatch::Proc(int code, WPARAM wParam, LPARAM lParam) {
   const LRESULT below = ::CallNextHookEx(nullptr, code, wParam, lParam);
-  if (code == HC_ACTION && watching) {
+  KeyWatch* self = watching;
+  if (code == HC_ACTION && self) {
     const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
     const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
-    ::EnterCriticalSection(&watching->lock_);
-    watching->events_.push_back({key->vkCode, down, below != 0});
-    ::LeaveCriticalSection(&watching->lock_);
+    const std::lock_guard<std::mutex> hold(self->lock_);
+    self->events_.push_back({key->vkCode, down, below != 0});
   }
   return below;
 }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class ForegroundWindow : public ThreadWindow {
 // whether the hooks after it (the program's among them) kept it from the
 // desktop and from every window. The hook lives on a thread of its own that
 // keeps it answering. One at a time.
-class KeyWatch {
+class KeyWatch : public ThreadWindow {
  public:
   struct Event {
     DWORD key;  // the virtual-key code
@@ -51,22 +52,15 @@ class KeyWatch {
 
   KeyWatch();
   ~KeyWatch();
-  KeyWatch(const KeyWatch&) = delete;
-  KeyWatch& operator=(const KeyWatch&) = delete;
 
-  bool Watching() const { return watching_; }
+  bool Watching() const { return Window() != nullptr; }
   // The events seen so far.
   std::vector<Event> Events() const;
 
  private:
-  static DWORD WINAPI Run(void* self);
   static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam);
 
-  UniqueKernelObject thread_;
-  UniqueKernelObject ready_;
-  DWORD threadId_ = 0;
-  bool watching_ = false;
-  mutable CRITICAL_SECTION lock_;
+  mutable std::mutex lock_;
   std::vector<Event> events_;
 };
 

@@ -5,8 +5,8 @@
 // what each figure means.
 //
 //   tavirel_bench.exe --tavirel=EXE --lock-baseline=EXE --timer-baseline=EXE
-//                     --picture=JPEG --work=DIR [--starts=N] [--rounds=N]
-//                     [--seconds=S] [--watch=PID:NAME ...]
+//                     --timer-counter=DLL --picture=JPEG --work=DIR [--starts=N]
+//                     [--rounds=N] [--seconds=S] [--watch=PID:NAME ...]
 //
 // --watch names Linux processes (the wineserver, the desktop's explorer.exe)
 // whose CPU time is read from /proc/PID/stat before and after each CPU window.
@@ -40,6 +40,7 @@ struct Options {
   std::wstring tavirel;
   std::wstring lockBaseline;
   std::wstring timerBaseline;
+  std::wstring timerCounter;
   std::wstring picture;
   std::wstring work;
   int starts = 11;  // start-up runs of each program
@@ -374,8 +375,10 @@ enum class Setup {
   TavirelLockedFirst,  // Tavirel's first minute locked: its lock window opens a page at its end
   TavirelLocked,       // the minute after that
   TavirelUnlocked,
-  TimersLocked,
+  TimersLocked,  // baseline (b)
   TimersUnlocked,
+  VisibleTimersLocked,  // baseline (c)
+  VisibleTimersUnlocked,
   Nothing
 };
 
@@ -422,8 +425,12 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
     if (setup == Setup::TavirelUnlocked) Unlock(lock, L"abc");
   } else if (setup != Setup::Nothing) {
     exe = timersFolder + L"\\bench_timer_baseline.exe";
-    const bool locked = setup == Setup::TimersLocked;
-    running = Start(exe, locked ? L"" : L"--unlocked", timersFolder);
+    const bool locked = setup == Setup::TimersLocked || setup == Setup::VisibleTimersLocked;
+    const bool visible =
+        setup == Setup::VisibleTimersLocked || setup == Setup::VisibleTimersUnlocked;
+    std::wstring arguments = locked ? L"" : L"--unlocked";
+    if (visible) arguments += L" --visible";
+    running = Start(exe, arguments, timersFolder);
     const std::size_t expected = locked ? 3 : 2;
     if (!WaitFor([&] { return TopLevelWindows(running.info.dwProcessId).size() >= expected; },
                  30000)) {
@@ -457,6 +464,105 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
     End(running, probes);
   }
   return measured;
+}
+
+// --- Timer messages ---
+
+constexpr int kTimerCountSeconds = 20;
+
+struct TimerMessageRates {
+  double locked = 0;  // a second
+  double unlocked = 0;
+  double monitorOff = 0;
+};
+
+// Counts the timer messages that a thread takes from its queue while it is
+// hooked by the counter library, which the system loads into its process.
+class TimerMessageCounter {
+ public:
+  explicit TimerMessageCounter(const std::wstring& library) {
+    mapping_ = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LONG),
+                                    L"Local\\TavirelTimerMessages");
+    if (mapping_) {
+      count_ = static_cast<volatile LONG*>(::MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, 0));
+    }
+    library_ = ::LoadLibraryW(library.c_str());
+    if (library_) {
+      hook_ = reinterpret_cast<HOOKPROC>(
+          reinterpret_cast<void (*)()>(::GetProcAddress(library_, "CountTimerMessages")));
+    }
+    if (!count_ || !hook_) Fail("cannot set up the timer message counter");
+  }
+  ~TimerMessageCounter() {
+    if (count_) ::UnmapViewOfFile(const_cast<LONG*>(count_));
+    if (mapping_) ::CloseHandle(mapping_);
+    if (library_) ::FreeLibrary(library_);
+  }
+  TimerMessageCounter(const TimerMessageCounter&) = delete;
+  TimerMessageCounter& operator=(const TimerMessageCounter&) = delete;
+
+  // The timer messages a second that the thread of `window` takes over `seconds`.
+  double Rate(HWND window, int seconds) {
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, hook_, library_, thread);
+    if (!hook) Fail("cannot hook the program's thread");
+    ::Sleep(1000);  // the system loads the library at the thread's next message
+    const LONG before = *count_;
+    ::Sleep(static_cast<DWORD>(seconds) * 1000);
+    const LONG counted = *count_ - before;
+    ::UnhookWindowsHookEx(hook);
+    return static_cast<double>(counted) / seconds;
+  }
+
+ private:
+  HANDLE mapping_ = nullptr;
+  volatile LONG* count_ = nullptr;
+  HMODULE library_ = nullptr;
+  HOOKPROC hook_ = nullptr;
+};
+
+// Posts a window's button a click as the button reports one.
+void ClickButton(HWND window, const wchar_t* text) {
+  HWND button = ::FindWindowExW(window, nullptr, L"Button", text);
+  if (!button) Fail("no such button");
+  ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// Tavirel locked, then unlocked with its idle monitor on, then with it off
+// ("取消监控" on its control panel, brought up as from its icon).
+TimerMessageRates MeasureTimerMessages(const Options& options, const std::vector<Probe>& probes) {
+  TimerMessageCounter counter(options.timerCounter);
+  const std::wstring folder = options.work + L"\\tavirel";
+  Running running = Start(folder + L"\\Tavirel.exe", L"", folder);
+  const DWORD id = running.info.dwProcessId;
+  HWND lock = nullptr;
+  if (!WaitFor([&] { return (lock = LockWindow(id, probes)) != nullptr; }, 30000)) {
+    Fail("Tavirel did not lock the screen");
+  }
+  ::Sleep(2000);
+  TimerMessageRates rates;
+  rates.locked = counter.Rate(lock, kTimerCountSeconds);
+  Unlock(lock, L"abc");
+  HWND panel = nullptr;
+  for (HWND window : TopLevelWindows(id)) {
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(window, caption, 64);
+    if (std::wcscmp(caption, L"Tavirel功能管理") == 0) panel = window;
+  }
+  if (!panel) Fail("no control panel");
+  rates.unlocked = counter.Rate(panel, kTimerCountSeconds);
+  ::PostMessageW(panel, WM_MOUSEMOVE, 0, WM_LBUTTONDBLCLK);  // as from the icon
+  if (!WaitFor([&] { return ::IsWindowVisible(panel) != FALSE; }, 10000)) Fail("no panel shown");
+  ClickButton(panel, L"取消监控");
+  if (!WaitFor([&] { return !tavirel::e2e::DialogBoxes(id).empty(); }, 10000)) {
+    Fail("no message box after \"取消监控\"");
+  }
+  for (HWND box : tavirel::e2e::DialogBoxes(id)) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ::Sleep(2000);
+  rates.monitorOff = counter.Rate(panel, kTimerCountSeconds);
+  End(running, probes);
+  return rates;
 }
 
 // --- The table ---
@@ -507,6 +613,8 @@ Options ParseOptions(int argc, char** argv) {
       options.lockBaseline = WindowsPath(value);
     } else if (name == "--timer-baseline") {
       options.timerBaseline = WindowsPath(value);
+    } else if (name == "--timer-counter") {
+      options.timerCounter = WindowsPath(value);
     } else if (name == "--picture") {
       options.picture = WindowsPath(value);
     } else if (name == "--work") {
@@ -527,8 +635,8 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.tavirel.empty() || options.lockBaseline.empty() || options.timerBaseline.empty() ||
-      options.picture.empty() || options.work.empty() || options.starts < 1 || options.rounds < 0 ||
-      options.seconds < 1) {
+      options.timerCounter.empty() || options.picture.empty() || options.work.empty() ||
+      options.starts < 1 || options.rounds < 0 || options.seconds < 1) {
     std::fprintf(stderr, "bench: missing or bad arguments\n");
     std::exit(2);
   }
@@ -579,33 +687,42 @@ int main(int argc, char** argv) {
     }
   }
 
-  // CPU: rounds of one window of each setup, Tavirel and its baseline in
-  // turns (swapped every other round), one program at a time.
-  const Setup order[] = {Setup::TavirelLocked, Setup::TimersLocked, Setup::TavirelUnlocked,
-                         Setup::TimersUnlocked, Setup::Nothing};
-  const char* names[] = {"Tavirel locked", "baseline (b)", "Tavirel unlocked",
-                         "baseline (b) unlocked", "nothing"};
+  // CPU: rounds of one window of each setup, one program at a time: in each
+  // state Tavirel and its two baselines, in an order that turns by one every
+  // round, so that none of them always comes first.
+  const struct {
+    Setup setup;
+    const char* name;
+  } groups[2][3] = {{{Setup::TavirelLocked, "Tavirel locked"},
+                     {Setup::TimersLocked, "baseline (b)"},
+                     {Setup::VisibleTimersLocked, "baseline (c)"}},
+                    {{Setup::TavirelUnlocked, "Tavirel unlocked"},
+                     {Setup::TimersUnlocked, "baseline (b) unlocked"},
+                     {Setup::VisibleTimersUnlocked, "baseline (c) unlocked"}}};
   std::map<Setup, std::vector<CpuFigures>> cpu;
   for (int round = 0; round < options.rounds; ++round) {
-    for (int k = 0; k < 5; ++k) {
-      // Swap each program with its baseline every other round.
-      int index = k;
-      if (round % 2 == 1 && k < 4) index = k ^ 1;
-      const Setup setup = order[index];
-      if (setup == Setup::TavirelLocked) {
-        // Two minutes locked: the first, at whose end the page opens, and the next.
-        Progress("bench: round %d/%d, 2 x %d s of %s\n", round + 1, options.rounds, options.seconds,
-                 names[index]);
-        const std::vector<CpuFigures> minutes = MeasureCpu(setup, 2, options, probes);
-        cpu[Setup::TavirelLockedFirst].push_back(minutes[0]);
-        cpu[Setup::TavirelLocked].push_back(minutes[1]);
-      } else {
-        Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
-                 names[index]);
-        cpu[setup].push_back(MeasureCpu(setup, 1, options, probes).front());
+    for (const auto& group : groups) {
+      for (int k = 0; k < 3; ++k) {
+        const auto& [setup, name] = group[(k + round) % 3];
+        if (setup == Setup::TavirelLocked) {
+          // Two minutes locked: the first, at whose end the page opens, and the next.
+          Progress("bench: round %d/%d, 2 x %d s of %s\n", round + 1, options.rounds,
+                   options.seconds, name);
+          const std::vector<CpuFigures> minutes = MeasureCpu(setup, 2, options, probes);
+          cpu[Setup::TavirelLockedFirst].push_back(minutes[0]);
+          cpu[Setup::TavirelLocked].push_back(minutes[1]);
+        } else {
+          Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
+                   name);
+          cpu[setup].push_back(MeasureCpu(setup, 1, options, probes).front());
+        }
       }
     }
+    Progress("bench: round %d/%d, %d s of nothing\n", round + 1, options.rounds, options.seconds);
+    cpu[Setup::Nothing].push_back(MeasureCpu(Setup::Nothing, 1, options, probes).front());
   }
+  Progress("bench: timer messages\n");
+  const TimerMessageRates rates = MeasureTimerMessages(options, probes);
 
   const auto median = [](const auto& runs, auto field) {
     std::vector<double> values;
@@ -657,29 +774,45 @@ int main(int argc, char** argv) {
 
   if (options.rounds == 0) return 0;  // start-up only
   const double secs = options.seconds;
-  const auto cpuRow = [&](const char* what, Setup program, Setup baseline, int watchedIndex) {
+  // A row of Tavirel's CPU against one baseline, (b) or (c).
+  const auto cpuRow = [&](const char* what, Setup program, Setup baseline, const char* which,
+                          int watchedIndex) {
     const double p = cpuMedian(program, watchedIndex);
     const double b = cpuMedian(baseline, watchedIndex);
-    std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f (b) | %s |\n", what,
-                options.rounds, secs, p, b, Ratio(p, b).c_str());
+    std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f %s | %s |\n", what,
+                options.rounds, secs, p, b, which, Ratio(p, b).c_str());
   };
-  cpuRow("CPU of the program, locked, first minute (page opens)", Setup::TavirelLockedFirst,
-         Setup::TimersLocked, -1);
-  cpuRow("CPU of the program, locked, second minute", Setup::TavirelLocked, Setup::TimersLocked,
-         -1);
-  cpuRow("CPU of the program, unlocked", Setup::TavirelUnlocked, Setup::TimersUnlocked, -1);
+  // The rows of one process's CPU (-1: the program's) in each state, against both baselines.
+  const auto cpuRows = [&](const std::string& of, int watchedIndex) {
+    for (const auto& [baseline, which] :
+         {std::pair{Setup::TimersLocked, "(b)"}, std::pair{Setup::VisibleTimersLocked, "(c)"}}) {
+      cpuRow(("CPU of " + of + ", locked, first minute (page opens)").c_str(),
+             Setup::TavirelLockedFirst, baseline, which, watchedIndex);
+      cpuRow(("CPU of " + of + ", locked, second minute").c_str(), Setup::TavirelLocked, baseline,
+             which, watchedIndex);
+    }
+    for (const auto& [baseline, which] : {std::pair{Setup::TimersUnlocked, "(b)"},
+                                          std::pair{Setup::VisibleTimersUnlocked, "(c)"}}) {
+      cpuRow(("CPU of " + of + ", unlocked").c_str(), Setup::TavirelUnlocked, baseline, which,
+             watchedIndex);
+    }
+  };
+  cpuRows("the program", -1);
   for (std::size_t i = 0; i < options.watched.size(); ++i) {
     const std::string& name = options.watched[i].second;
     const int w = static_cast<int>(i);
-    const double idle = cpuMedian(Setup::Nothing, w);
-    cpuRow(("CPU of " + name + ", locked, first minute (page opens)").c_str(),
-           Setup::TavirelLockedFirst, Setup::TimersLocked, w);
-    cpuRow(("CPU of " + name + ", locked, second minute").c_str(), Setup::TavirelLocked,
-           Setup::TimersLocked, w);
-    cpuRow(("CPU of " + name + ", unlocked").c_str(), Setup::TavirelUnlocked, Setup::TimersUnlocked,
-           w);
+    cpuRows(name, w);
     std::printf("| CPU of %s with no program running (ms in %.0f s) | | %.0f | |\n", name.c_str(),
-                secs, idle);
+                secs, cpuMedian(Setup::Nothing, w));
   }
+  std::printf(
+      "\nTimer messages a second taken by Tavirel's thread (counted by a message hook, "
+      "%d s each), against baseline (c)'s timers:\n\n",
+      kTimerCountSeconds);
+  std::printf("| State | Tavirel | Baseline (c) |\n|---|---:|---:|\n");
+  std::printf("| Locked, monitor on | %.1f | %.1f |\n", rates.locked,
+              1000.0 / 23 + 10 + 1000.0 / 555 + 3);
+  std::printf("| Unlocked, monitor on | %.1f | 2 |\n", rates.unlocked);
+  std::printf("| Unlocked, monitor off | %.1f | 1 |\n", rates.monitorOff);
   return 0;
 }

@@ -95,11 +95,7 @@ int RunGuard(const wchar_t* arguments) {
   }
 }
 
-Guard::Guard(HINSTANCE module) {
-  RegisterWindowClass(module, kGuardWindowClass, &Guard::WindowProc);
-  window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                  nullptr, nullptr, module, this));
-}
+Guard::Guard(HINSTANCE module) : module_(module) {}
 
 // The process ends. Unless the screen was unlocked first, the guard is not
 // told: a process ended while locked (a WM_QUIT posted to it, say) is one the
@@ -111,6 +107,11 @@ Guard::~Guard() {
 void Guard::Start() {
   if (locked_) return;
   locked_ = true;
+  // Made at the first lock, after the lock window shows, rather than at start-up before it.
+  if (!window_ && RegisterWindowClass(module_, kGuardWindowClass, &Guard::WindowProc)) {
+    window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, module_, this));
+  }
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   unlocked_.reset(::CreateEventW(&inherited, TRUE, FALSE, nullptr));
   Launch();

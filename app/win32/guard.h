@@ -44,6 +44,7 @@ class Guard {
   void Launch();
   void StopWatching();
 
+  HINSTANCE module_;
   // A hidden window: the wait's callback runs on a pool thread and posts to
   // it, and the sign-out messages reach it.
   UniqueWindow window_;

@@ -2,6 +2,9 @@
 // start-with-Windows shortcut.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "app/version.h"
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {
@@ -45,7 +48,10 @@ TEST_F(PanelTest, TheIconRecordHasTheAnsiLayoutWithTheTipPaddedWithSpaces) {
     EXPECT_EQ(Uint32At(record, field.offset), field.value) << field.field;
 
   std::string tip(record.begin() + 24, record.end());
-  const std::string text = "Tavirel(\xB0\xE6\xB1\xBE 1.26.0)";
+  // "Tavirel(版本 " in code page 936, the version given by CMakeLists.txt, ")".
+  const std::string text = "Tavirel(\xB0\xE6\xB1\xBE " + std::to_string(TAVIREL_VERSION_MAJOR) +
+                           "." + std::to_string(TAVIREL_VERSION_MINOR) + "." +
+                           std::to_string(TAVIREL_VERSION_REVISION) + ")";
   EXPECT_EQ(tip.substr(0, text.size()), text);
   EXPECT_EQ(tip[text.size()], '\0');
   EXPECT_EQ(tip.substr(text.size() + 1), std::string(64 - text.size() - 1, ' '));

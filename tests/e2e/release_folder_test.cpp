@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/version.h"
-#include "tests/e2e/tavirel_fixture.h"
+#include "tests/e2e/driver.h"
+#include "tests/e2e/lock_window.h"
+#include "tests/e2e/program_texts.h"
 
 namespace tavirel::e2e {
 namespace {
@@ -59,10 +61,9 @@ BOOL CALLBACK CollectResourceIds(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {
   return TRUE;
 }
 
-class ReleaseFolder : public TavirelTest {
+// The tests run the program where the zip was unpacked, not a copy of the build's.
+class ReleaseFolder : public ::testing::Test {
  protected:
-  // The fixture's own program folder, a copy of the build's Tavirel.exe, is
-  // not wanted: these tests run the program where the zip was unpacked.
   void SetUp() override {
     const char* folder = std::getenv("TAVIREL_RELEASE_FOLDER");
     if (!folder || !*folder) {
@@ -70,6 +71,12 @@ class ReleaseFolder : public TavirelTest {
                       "(tools/test and tools/release set it)";
     }
     releaseFolder_ = WindowsPath(folder);
+  }
+  // The program and its guard, if a failure left it locked, all together.
+  void TearDown() override {
+    if (!releaseFolder_.empty()) {
+      EXPECT_TRUE(EndAllOf(File(L"Tavirel.exe")));
+    }
   }
 
   std::wstring File(std::wstring_view name) const {
@@ -79,14 +86,7 @@ class ReleaseFolder : public TavirelTest {
   // The names in the folder, sorted.
   std::vector<std::wstring> Names() const {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(File(L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    for (const FolderEntry& entry : FindFiles(File(L"*"))) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -189,7 +189,7 @@ TEST_F(ReleaseFolder, StartedThereItLocksTheScreenAndAsksForAPasswordToBeSet) {
     if (!program.Running()) return true;
     for (HWND window : VisibleTopLevelWindows(program.Id())) {
       if (TextOf(window) != Utf8(kLockCaption)) continue;
-      cancel = FindChild(window, L"Button", L"取消");
+      cancel = FindChild(window, L"Button", kCancelButton);
       if (cancel && ::IsWindowVisible(cancel)) {
         lock = window;
         return true;
@@ -199,8 +199,8 @@ TEST_F(ReleaseFolder, StartedThereItLocksTheScreenAndAsksForAPasswordToBeSet) {
   })) << "no visible lock window with a visible \"取消\" button";
   ASSERT_TRUE(program.Running()) << "the program ended, exit code "
                                  << program.ExitCode().value_or(0);
-  ExpectLockedScreen(lock);
-  const HWND confirm = FindChild(lock, L"Button", L"确认");
+  LockWindow(lock).ExpectLockedScreen();
+  const HWND confirm = FindChild(lock, L"Button", kConfirmButton);
   ASSERT_NE(confirm, nullptr);
   EXPECT_TRUE(::IsWindowVisible(confirm));
   EXPECT_EQ(ChildrenOfClass(::GetParent(cancel), L"Edit").size(), 2u)

@@ -57,7 +57,9 @@ void TavirelTest::TearDown() {
   }
   // The program's guard and whatever it started go too, all together, so
   // that none starts another.
-  EXPECT_TRUE(EndAllOf(Program())) << "processes of the program stay";
+  if (folder_) {
+    EXPECT_TRUE(EndAllOf(Program())) << "processes of the program stay";
+  }
   for (Process& process : processes_) {
     process.End();
     EXPECT_FALSE(process.Running()) << "process " << process.Id() << " could not be ended";

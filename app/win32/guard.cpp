@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace tavirel::win32 {
 
@@ -101,17 +102,34 @@ Guard::Guard(HINSTANCE module) : module_(module) {}
 // told: a process ended while locked (a WM_QUIT posted to it, say) is one the
 // guard starts again.
 Guard::~Guard() {
-  StopWatching();
+  if (!watcher_) return;
+  {
+    const ExclusiveLock hold(watchLock_);
+    closing_ = true;
+  }
+  ::SetEvent(rewatch_.get());
+  ::WaitForSingleObject(watcher_.get(), 5000);
+}
+
+bool Guard::Ready() {
+  if (!window_ && RegisterWindowClass(module_, kGuardWindowClass, &Guard::WindowProc)) {
+    window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, module_, this));
+  }
+  if (window_ && !watcher_) {
+    rewatch_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (rewatch_) {
+      watcher_.reset(::CreateThread(nullptr, 64 * 1024, &Guard::Watch, this,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    }
+  }
+  return window_ && watcher_;
 }
 
 void Guard::Start() {
   if (locked_) return;
   locked_ = true;
-  // Made at the first lock, after the lock window shows, rather than at start-up before it.
-  if (!window_ && RegisterWindowClass(module_, kGuardWindowClass, &Guard::WindowProc)) {
-    window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                    nullptr, nullptr, module_, this));
-  }
+  if (!Ready()) return;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   unlocked_.reset(::CreateEventW(&inherited, TRUE, FALSE, nullptr));
   Launch();
@@ -120,13 +138,14 @@ void Guard::Start() {
 void Guard::Stop() {
   if (!locked_) return;
   locked_ = false;
-  StopWatching();
+  if (watcher_) WatchProcess(nullptr);
+  guard_.reset();
   if (unlocked_) ::SetEvent(unlocked_.get());
   unlocked_.reset();
 }
 
 void Guard::Launch() {
-  if (!locked_ || sessionEnding_ || !unlocked_ || !window_) return;
+  if (!locked_ || sessionEnding_ || !unlocked_ || !watcher_) return;
   HANDLE self = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
                          SYNCHRONIZE, TRUE, 0)) {
@@ -138,21 +157,40 @@ void Guard::Launch() {
       std::wstring(kGuardArgument) + L" " + HandleText(self) + L" " + HandleText(unlocked_.get());
   if (!StartProgram(arguments, TRUE, &process)) return;
   guard_.reset(process);
-  if (!::RegisterWaitForSingleObject(&wait_, process, &Guard::GuardEnded, this, INFINITE,
-                                     WT_EXECUTEONLYONCE)) {
-    wait_ = nullptr;
+  WatchProcess(process);
+}
+
+void Guard::WatchProcess(HANDLE process) {
+  HANDLE copy = nullptr;
+  if (process) {
+    ::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &copy, SYNCHRONIZE,
+                      FALSE, 0);
   }
+  {
+    const ExclusiveLock hold(watchLock_);
+    if (nextWatched_) ::CloseHandle(nextWatched_);  // not taken yet
+    nextWatched_ = copy;
+  }
+  ::SetEvent(rewatch_.get());
 }
 
-void Guard::StopWatching() {
-  // Waits for a callback under way, which only posts a message.
-  if (wait_) ::UnregisterWaitEx(wait_, INVALID_HANDLE_VALUE);
-  wait_ = nullptr;
-  guard_.reset();
-}
-
-void CALLBACK Guard::GuardEnded(void* self, BOOLEAN) {
-  ::PostMessageW(static_cast<Guard*>(self)->window_.get(), kGuardEndedMessage, 0, 0);
+DWORD WINAPI Guard::Watch(void* parameter) {
+  auto& self = *static_cast<Guard*>(parameter);
+  UniqueKernelObject watched;
+  for (;;) {
+    const HANDLE handles[2] = {self.rewatch_.get(), watched.get()};
+    const DWORD woken = ::WaitForMultipleObjects(watched ? 2 : 1, handles, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0) {
+      const ExclusiveLock hold(self.watchLock_);
+      if (self.closing_) return 0;
+      watched.reset(std::exchange(self.nextWatched_, nullptr));
+    } else if (woken == WAIT_OBJECT_0 + 1) {
+      watched.reset();
+      ::PostMessageW(self.window_.get(), kGuardEndedMessage, 0, 0);
+    } else {
+      return 1;
+    }
+  }
 }
 
 LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -164,7 +202,7 @@ LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // message of a guard that was let go since is left alone.
         if (self->locked_ && self->guard_ &&
             ::WaitForSingleObject(self->guard_.get(), 0) == WAIT_OBJECT_0) {
-          self->StopWatching();
+          self->guard_.reset();
           self->Launch();
         }
         return 0;

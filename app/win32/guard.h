@@ -39,20 +39,31 @@ class Guard {
   void Stop();
 
  private:
-  static void CALLBACK GuardEnded(void* self, BOOLEAN timedOut);
+  static DWORD WINAPI Watch(void* self);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The window and the watcher, made at the first lock.
+  bool Ready();
   void Launch();
-  void StopWatching();
+  // Has the watcher wait on this process from now on (or on none).
+  void WatchProcess(HANDLE process);
 
   HINSTANCE module_;
-  // A hidden window: the wait's callback runs on a pool thread and posts to
-  // it, and the sign-out messages reach it.
+  // A hidden window: the watcher posts to it, and the sign-out messages reach it.
   UniqueWindow window_;
   bool locked_ = false;
   bool sessionEnding_ = false;
   UniqueKernelObject unlocked_;  // set when the screen is unlocked: the guard ends
   UniqueKernelObject guard_;     // the guard process
-  HANDLE wait_ = nullptr;        // the registered wait on it
+
+  // The watcher: a thread of its own with a small stack, kept from the first
+  // lock to the end of the process (locking and unlocking all day makes and
+  // ends no threads), that waits on the guard process and tells the window
+  // when it has ended.
+  UniqueKernelObject watcher_;
+  UniqueKernelObject rewatch_;  // set when what to watch changed
+  SRWLOCK watchLock_ = SRWLOCK_INIT;
+  HANDLE nextWatched_ = nullptr;  // for the watcher to take; null: none
+  bool closing_ = false;
 };
 
 }  // namespace tavirel::win32

@@ -165,6 +165,19 @@ class SavedDcState {
   int saved_;
 };
 
+// Holds a slim reader/writer lock exclusively for the life of this object.
+// (std::mutex would bring in the C++ runtime's exception reporters.)
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+  ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&lock_); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
 // Selects a GDI object into a device context for the life of this object.
 class SelectedObject {
  public:

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
-#include <utility>
 
 namespace tavirel::win32 {
 
@@ -96,34 +95,15 @@ int RunGuard(const wchar_t* arguments) {
   }
 }
 
-Guard::Guard(HINSTANCE module) : module_(module) {}
-
-// The process ends. Unless the screen was unlocked first, the guard is not
-// told: a process ended while locked (a WM_QUIT posted to it, say) is one the
-// guard starts again.
-Guard::~Guard() {
-  if (!watcher_) return;
-  {
-    const ExclusiveLock hold(watchLock_);
-    closing_ = true;
-  }
-  ::SetEvent(rewatch_.get());
-  ::WaitForSingleObject(watcher_.get(), 5000);
-}
+Guard::Guard(HINSTANCE module, BackgroundThread& background)
+    : module_(module), background_(background) {}
 
 bool Guard::Ready() {
   if (!window_ && RegisterWindowClass(module_, kGuardWindowClass, &Guard::WindowProc)) {
     window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
                                     nullptr, nullptr, module_, this));
   }
-  if (window_ && !watcher_) {
-    rewatch_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (rewatch_) {
-      watcher_.reset(::CreateThread(nullptr, 64 * 1024, &Guard::Watch, this,
-                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-    }
-  }
-  return window_ && watcher_;
+  return static_cast<bool>(window_);
 }
 
 void Guard::Start() {
@@ -135,17 +115,19 @@ void Guard::Start() {
   Launch();
 }
 
+// A process that ends without this (while locked, by a WM_QUIT posted to it,
+// say) leaves the guard untold: it starts the program again.
 void Guard::Stop() {
   if (!locked_) return;
   locked_ = false;
-  if (watcher_) WatchProcess(nullptr);
+  background_.Watch(nullptr, nullptr, 0);
   guard_.reset();
   if (unlocked_) ::SetEvent(unlocked_.get());
   unlocked_.reset();
 }
 
 void Guard::Launch() {
-  if (!locked_ || sessionEnding_ || !unlocked_ || !watcher_) return;
+  if (!locked_ || sessionEnding_ || !unlocked_ || !window_) return;
   HANDLE self = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
                          SYNCHRONIZE, TRUE, 0)) {
@@ -157,40 +139,7 @@ void Guard::Launch() {
       std::wstring(kGuardArgument) + L" " + HandleText(self) + L" " + HandleText(unlocked_.get());
   if (!StartProgram(arguments, TRUE, &process)) return;
   guard_.reset(process);
-  WatchProcess(process);
-}
-
-void Guard::WatchProcess(HANDLE process) {
-  HANDLE copy = nullptr;
-  if (process) {
-    ::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &copy, SYNCHRONIZE,
-                      FALSE, 0);
-  }
-  {
-    const ExclusiveLock hold(watchLock_);
-    if (nextWatched_) ::CloseHandle(nextWatched_);  // not taken yet
-    nextWatched_ = copy;
-  }
-  ::SetEvent(rewatch_.get());
-}
-
-DWORD WINAPI Guard::Watch(void* parameter) {
-  auto& self = *static_cast<Guard*>(parameter);
-  UniqueKernelObject watched;
-  for (;;) {
-    const HANDLE handles[2] = {self.rewatch_.get(), watched.get()};
-    const DWORD woken = ::WaitForMultipleObjects(watched ? 2 : 1, handles, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0) {
-      const ExclusiveLock hold(self.watchLock_);
-      if (self.closing_) return 0;
-      watched.reset(std::exchange(self.nextWatched_, nullptr));
-    } else if (woken == WAIT_OBJECT_0 + 1) {
-      watched.reset();
-      ::PostMessageW(self.window_.get(), kGuardEndedMessage, 0, 0);
-    } else {
-      return 1;
-    }
-  }
+  background_.Watch(process, window_.get(), kGuardEndedMessage);
 }
 
 LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

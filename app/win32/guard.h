@@ -12,6 +12,7 @@
 // handles; nothing polls.
 #pragma once
 
+#include "app/win32/background_thread.h"
 #include "app/win32/handles.h"
 
 namespace tavirel::win32 {
@@ -27,8 +28,9 @@ int RunGuard(const wchar_t* arguments);
 // The locked process's side.
 class Guard {
  public:
-  explicit Guard(HINSTANCE module);
-  ~Guard();
+  // `background` watches the guard process.
+  Guard(HINSTANCE module, BackgroundThread& background);
+  ~Guard() = default;
   Guard(const Guard&) = delete;
   Guard& operator=(const Guard&) = delete;
 
@@ -39,31 +41,20 @@ class Guard {
   void Stop();
 
  private:
-  static DWORD WINAPI Watch(void* self);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The window and the watcher, made at the first lock.
+  // The window, made at the first lock, after the lock window shows.
   bool Ready();
   void Launch();
-  // Has the watcher wait on this process from now on (or on none).
-  void WatchProcess(HANDLE process);
 
   HINSTANCE module_;
-  // A hidden window: the watcher posts to it, and the sign-out messages reach it.
+  BackgroundThread& background_;
+  // A hidden window: the background thread tells it when the guard ended,
+  // and the sign-out messages reach it.
   UniqueWindow window_;
   bool locked_ = false;
   bool sessionEnding_ = false;
   UniqueKernelObject unlocked_;  // set when the screen is unlocked: the guard ends
   UniqueKernelObject guard_;     // the guard process
-
-  // The watcher: a thread of its own with a small stack, kept from the first
-  // lock to the end of the process (locking and unlocking all day makes and
-  // ends no threads), that waits on the guard process and tells the window
-  // when it has ended.
-  UniqueKernelObject watcher_;
-  UniqueKernelObject rewatch_;  // set when what to watch changed
-  SRWLOCK watchLock_ = SRWLOCK_INIT;
-  HANDLE nextWatched_ = nullptr;  // for the watcher to take; null: none
-  bool closing_ = false;
 };
 
 }  // namespace tavirel::win32

@@ -24,9 +24,10 @@ class ComApartment {
   HRESULT hr_;
 };
 
-int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pictures) {
+int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pictures,
+        tavirel::win32::BackgroundThread& background) {
   using namespace tavirel;
-  win32::Win32Host host(instance, prevInstance, pictures);
+  win32::Win32Host host(instance, prevInstance, pictures, background);
   if (!host.Ready()) return 1;
   Program program(host, host);
   host.Attach(program.runtime);
@@ -52,15 +53,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
 
   const ComApartment com;
   // The lock window shows first thing: its picture is decoded and scaled on
-  // another thread while the windows are made. Declared after the apartment,
-  // so that it is gone before COM is.
+  // the background thread while the windows are made. Declared after the
+  // apartment, so that they are gone before COM is, the thread last.
+  tavirel::win32::BackgroundThread background;
   tavirel::win32::PictureCodec pictures;
-  pictures.PrepareFor(instance, tavirel::Form2Design());
+  pictures.PrepareFor(instance, tavirel::Form2Design(), background);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
   try {
-    return Run(instance, prevInstance, pictures);
+    return Run(instance, prevInstance, pictures, background);
   } catch (...) {
     // Only start-up can get here (out of memory); handlers catch their own.
     return 1;

@@ -96,19 +96,19 @@ class PixelSource final : public IWICBitmapSource {
 
 }  // namespace
 
-// One picture decoded and scaled on a thread of its own, with COM for that
-// thread and a WIC factory of its own. Its result is plain memory and a GDI
-// bitmap, which the thread that takes it may use.
+// One picture decoded and scaled on the background thread, with a WIC
+// factory of that thread's own. Its result is plain memory and a GDI bitmap,
+// which the thread that takes it may use.
 class PictureCodec::Preparation {
  public:
-  // Nothing when the thread cannot be started.
-  static std::unique_ptr<Preparation> Start(HINSTANCE module, int id, int width, int height) {
+  // Nothing when the background thread cannot take the job.
+  static std::unique_ptr<Preparation> Start(BackgroundThread& background, HINSTANCE module, int id,
+                                            int width, int height) {
     std::unique_ptr<Preparation> preparation(new (std::nothrow)
                                                  Preparation(module, id, width, height));
-    if (!preparation) return nullptr;
-    preparation->thread_.reset(
-        ::CreateThread(nullptr, 0, &Preparation::Run, preparation.get(), 0, nullptr));
-    if (!preparation->thread_) return nullptr;
+    if (!preparation || !preparation->done_) return nullptr;
+    Preparation* self = preparation.get();
+    if (!background.Run([self] { self->Prepare(); })) return nullptr;
     return preparation;
   }
 
@@ -122,32 +122,28 @@ class PictureCodec::Preparation {
   }
 
  private:
-  Preparation(HINSTANCE module, int id, int width, int height) : module_(module), id_(id) {
+  Preparation(HINSTANCE module, int id, int width, int height)
+      : module_(module), id_(id), done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     result_.width = width;
     result_.height = height;
   }
 
-  void Wait() {
-    if (thread_) ::WaitForSingleObject(thread_.get(), INFINITE);
-  }
+  void Wait() { ::WaitForSingleObject(done_.get(), INFINITE); }
 
-  static DWORD WINAPI Run(void* parameter) {
-    auto& self = *static_cast<Preparation*>(parameter);
-    if (FAILED(::CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return 0;
+  void Prepare() {
     {
-      PictureCodec codec;  // released before COM is
-      PreparedPicture& result = self.result_;
-      result.decoded = codec.Decode(self.module_, self.id_);
-      if (result.decoded) result.scaled = codec.Scale(result.decoded, result.width, result.height);
+      PictureCodec codec;  // with a factory of this thread's own
+      result_.decoded = codec.Decode(module_, id_);
+      if (result_.decoded)
+        result_.scaled = codec.Scale(result_.decoded, result_.width, result_.height);
     }
-    ::CoUninitialize();
-    return 0;
+    ::SetEvent(done_.get());
   }
 
   HINSTANCE module_;
   int id_;
   PreparedPicture result_;
-  UniqueKernelObject thread_;
+  UniqueKernelObject done_;  // set when Prepare is through, whatever came of it
 };
 
 PictureCodec::PictureCodec() = default;
@@ -231,20 +227,22 @@ UniqueBitmap PictureCodec::Scale(const DecodedPicture& picture, int width, int h
   return bitmap;
 }
 
-void PictureCodec::PrepareFor(HINSTANCE module, const FormDesign& design) {
+void PictureCodec::PrepareFor(HINSTANCE module, const FormDesign& design,
+                              BackgroundThread& background) {
   if (design.windowState != WindowState::Maximized) return;
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
   for (const ControlDesign& control : design.controls) {
     if (control.kind == ControlKind::Image && control.picture != 0) {
-      Prepare(module, control.picture, width, height);
+      Prepare(background, module, control.picture, width, height);
     }
   }
 }
 
-void PictureCodec::Prepare(HINSTANCE module, int id, int width, int height) {
+void PictureCodec::Prepare(BackgroundThread& background, HINSTANCE module, int id, int width,
+                           int height) {
   if (preparing_.count(id) != 0 || width <= 0 || height <= 0) return;
-  if (auto preparation = Preparation::Start(module, id, width, height)) {
+  if (auto preparation = Preparation::Start(background, module, id, width, height)) {
     preparing_.emplace(id, std::move(preparation));
   }
 }

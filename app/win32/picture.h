@@ -1,6 +1,6 @@
 // Pictures stored as resources: decoded once, then scaled to the size they
 // are shown at into a bitmap that painting only copies. A picture needed
-// first thing can be decoded and scaled on a thread of its own while the
+// first thing can be decoded and scaled on the background thread while the
 // windows are being made.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/design.h"
+#include "app/win32/background_thread.h"
 #include "app/win32/handles.h"
 
 namespace tavirel::win32 {
@@ -49,12 +50,12 @@ class PictureCodec {
   // `picture` scaled with a filter that averages the source pixels; empty on failure.
   UniqueBitmap Scale(const DecodedPicture& picture, int width, int height);
 
-  // Starts decoding the pictures of a window that shows first thing, each on
-  // a thread of its own, while the rest of the start-up runs. A maximized
+  // Starts decoding the pictures of a window that shows first thing on the
+  // background thread, while the rest of the start-up runs. A maximized
   // window's pictures are also scaled to the size of the screen, the size a
   // background stretched over it has; one painted at another size is scaled
   // again from the decoded pixels.
-  void PrepareFor(HINSTANCE module, const FormDesign& design);
+  void PrepareFor(HINSTANCE module, const FormDesign& design, BackgroundThread& background);
   // What Prepare made of the picture, once its thread is done (this waits
   // for it); nothing when the picture was not prepared or was taken already.
   std::optional<PreparedPicture> TakePrepared(int id);
@@ -63,7 +64,7 @@ class PictureCodec {
   class Preparation;
 
   IWICImagingFactory* Factory();
-  void Prepare(HINSTANCE module, int id, int width, int height);
+  void Prepare(BackgroundThread& background, HINSTANCE module, int id, int width, int height);
 
   Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
   std::map<int, std::unique_ptr<Preparation>> preparing_;  // by resource id

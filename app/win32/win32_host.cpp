@@ -12,8 +12,9 @@
 
 namespace tavirel::win32 {
 
-Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures)
-    : module_(module), prevInstance_(prevInstance), guard_(module) {
+Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures,
+                     BackgroundThread& background)
+    : module_(module), prevInstance_(prevInstance), guard_(module, background) {
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 
   if (const WindowDc screen(nullptr); screen.get()) {

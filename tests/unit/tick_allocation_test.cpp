@@ -1,7 +1,8 @@
 // The timers of a locked program with its idle monitor on allocate no memory
 // once they run: the lock window's (23, 100, 555 and 1000 ms) and the
-// monitor's (1000 ms; its 10 ms one ticks only while it is shown). The panel's once-a-second display of the
-// password file is the one tick that does, as reading a file does.
+// monitor's (1000 ms; its 10 ms one ticks only while it is shown). The
+// panel's once-a-second display of the password file is the one tick that
+// does, as reading a file does.
 //
 // Allocations are counted by replacing the global operator new of this test
 // program; the count is only read around the ticks below.

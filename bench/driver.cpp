@@ -265,7 +265,8 @@ std::optional<double> LinuxCpuMs(unsigned long pid) {
 }
 
 // The Linux process of a Wine process: the one whose command line names
-// `exe` (each program runs from a folder of its own).
+// `exe` (each program runs from a folder of its own), and not the guard that
+// a locked Tavirel starts from the same file.
 std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
   const std::wstring wanted = Lower(exe);
   WIN32_FIND_DATAW found;
@@ -287,8 +288,9 @@ std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
     for (DWORD i = 0; i < read; ++i) {
       if (bytes[i] == '\0') bytes[i] = ' ';
     }
-    std::string line(bytes, read);
-    if (Lower(Widen(line)).find(wanted) != std::wstring::npos) {
+    const std::wstring line = Lower(Widen(std::string(bytes, read)));
+    if (line.find(wanted) != std::wstring::npos &&
+        line.find(L"--tavirel-guard") == std::wstring::npos) {
       pid = candidate;
       break;
     }

@@ -65,10 +65,19 @@ toolchain_file() {
   esac
 }
 
-# configure_windows ARCH DIR: a Release build of ARCH in DIR.
+# configure_windows ARCH DIR [SOURCES]: a Release build of ARCH in DIR, from
+# SOURCES (a copy of the tree; this tree when not given) with its toolchain file.
 configure_windows() {
-  local toolchain
+  local sources=${3:-$root} toolchain
   toolchain=$(toolchain_file "$1")
-  logged "$2/configure.log" "configuring the $1 build in $2" \
-    cmake -S "$root" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain"
+  logged "$2/configure.log" "configuring the $1 build of $sources in $2" \
+    cmake -S "$sources" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$sources/${toolchain#"$root"/}"
+}
+
+# unpack_zip ZIP FOLDER LOG: ZIP unpacked into FOLDER, emptied first.
+unpack_zip() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  logged "$3" "unpacking $1 into $2" unzip -q "$1" -d "$2"
 }

@@ -41,9 +41,7 @@ bool ParseGuardArguments(const wchar_t* arguments, HANDLE& process, HANDLE& unlo
 bool StartProgram(const std::wstring& arguments, BOOL inheritHandles, HANDLE* processOut) {
   const std::wstring program = ProgramFile();
   if (program.empty()) return false;
-  const std::size_t slash = program.find_last_of(L'\\');
-  const std::wstring folder =
-      slash == std::wstring::npos ? std::wstring() : program.substr(0, slash);
+  const std::wstring folder = ProgramFolder();
   std::wstring commandLine = L"\"" + program + L"\"";
   if (!arguments.empty()) commandLine += L" " + arguments;
   STARTUPINFOW startup{};

@@ -184,12 +184,7 @@ void Win32Host::Quit() {
 // --- Host ---
 
 Text Win32Host::AppPath() {
-  const std::wstring path = ProgramFile();
-  const std::size_t slash = path.find_last_of(L'\\');
-  std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-  // "C:" alone would mean the current folder of drive C: keep the root's backslash.
-  if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
-  return FromWide(folder);
+  return FromWide(ProgramFolder());
 }
 
 void Win32Host::MsgBox(Form& owner, TextView text) {

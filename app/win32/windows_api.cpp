@@ -63,4 +63,12 @@ std::wstring ProgramFile() {
   }
 }
 
+std::wstring ProgramFolder() {
+  const std::wstring path = ProgramFile();
+  const std::size_t slash = path.find_last_of(L'\\');
+  std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+  if (folder.size() == 2 && folder[1] == L':') folder.push_back(L'\\');
+  return folder;
+}
+
 }  // namespace tavirel::win32

@@ -55,6 +55,10 @@ Text WindowText(HWND window);
 
 // The full path of this process's program file; empty when the system does not say.
 std::wstring ProgramFile();
+// The folder of the program file, as a path that names it on its own (a
+// drive's root keeps its backslash: "C:" alone would be drive C's current
+// folder); empty when the system does not say.
+std::wstring ProgramFolder();
 
 // Registers a window class of this program: the arrow cursor and no
 // background brush (its windows paint their whole background themselves).

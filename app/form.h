@@ -133,10 +133,6 @@ class Form {
   std::deque<Control> controls_;  // a deque: controls never move once built
   bool loaded_ = false;
   bool loading_ = false;  // inside Form_Load
-  // A window that locks the screen: shown since its load, with the screen
-  // held; its covers to be looked at again at its next show or tick.
-  bool holdingScreen_ = false;
-  bool coversStale_ = true;
   bool visible_ = false;
   FormMetrics metrics_;
 };

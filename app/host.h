@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/outcome.h"
 #include "app/text.h"
 
 namespace tavirel {
@@ -27,12 +28,15 @@ using NotifyIconRecord = std::array<std::uint8_t, 88>;
 inline constexpr std::uint32_t kNimAdd = 0;
 inline constexpr std::uint32_t kNimDelete = 2;
 
-// The outcome of an operation that can fail; `reason` says why, for the user.
-struct Outcome {
-  bool ok = true;
-  Text reason;
-  static Outcome Success() { return {}; }
-  static Outcome Failure(Text reason) { return {false, std::move(reason)}; }
+// How the guard process of a locked screen stands, as the locked process sees it.
+enum class GuardPhase {
+  Starting,  // on its way: started, not yet watching
+  Running,   // watching this process
+  Gone,      // did not start, or ended
+};
+struct GuardStatus {
+  GuardPhase phase = GuardPhase::Gone;
+  Text reason;  // Gone: why, in the system's words, when it did not start
 };
 
 class Host {
@@ -65,12 +69,19 @@ class Host {
 
   // Starts a command line in a minimized window that has the focus; returns at once.
   virtual Outcome Shell(TextView commandLine) = 0;
+  // The same, from a thread of the program other than the windows' one: the
+  // caller neither waits for the system nor learns how it went (a failure is
+  // reported as a defence's is, see ReportFailure).
+  virtual void ShellInBackground(TextView commandLine) = 0;
 
   virtual void GetLastInputInfo(LastInputInfo& info) = 0;
   // Milliseconds since the system started, wrapping at 2^32.
   virtual std::uint32_t GetTickCount() = 0;
 
-  // Adds (kNimAdd) or deletes (kNimDelete) a notification-area icon; the result is not needed.
+  // Adds (kNimAdd) or deletes (kNimDelete) a notification-area icon; the
+  // result is not needed. Returns at once: the shell's notification area is
+  // another program's window, which may not answer; the calls are made in
+  // their order from another thread.
   virtual void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) = 0;
 
   // The "wscript.shell" automation object, or nothing when it cannot be created.
@@ -82,10 +93,32 @@ class Host {
   };
   virtual std::unique_ptr<ScriptShell> CreateScriptShell() = 0;
 
-  // While the screen is locked, the keys that bring up the shell over the
-  // lock (see ShellKeyFilter) are kept from the desktop, and a guard process
-  // starts the program again should this process end.
-  virtual void SetScreenLocked(bool locked) = 0;
+  // --- What holds a locked screen besides its windows (see LockDefences) ---
+
+  // The low-level keyboard hook that keeps the keys that bring up the shell
+  // over the lock from the desktop (see ShellKeyFilter), with no key held.
+  virtual Outcome InstallKeyHook() = 0;
+  virtual void RemoveKeyHook() = 0;
+  // The guard process, which starts the program again should this process
+  // end, or stop answering, while the screen is locked. StartGuard returns
+  // once it is on its way; CheckGuard tells how it stands without waiting;
+  // EndGuard ends it, whatever it is doing.
+  virtual Outcome StartGuard() = 0;
+  virtual GuardStatus CheckGuard() = 0;
+  virtual void EndGuard() = 0;
+  // The name of the desktop that receives the user's input now; nothing
+  // when it cannot be told (the system's secure desktop, which no program
+  // may open, shows Ctrl+Alt+Del's screen).
+  virtual std::optional<Text> InputDesktop() = 0;
+  // The name of the desktop the program's windows are on.
+  virtual Text OwnDesktop() = 0;
+  // Makes the program's own desktop the one that receives the input.
+  virtual Outcome SwitchToOwnDesktop() = 0;
+
+  // A defence that could not be set up or had to be put back: one line with
+  // the system's reason where a developer looks (the debugger's output). The
+  // user sees nothing: the lock holds as well as it can meanwhile.
+  virtual void ReportFailure(TextView what, TextView reason) = 0;
 };
 
 }  // namespace tavirel

@@ -25,7 +25,6 @@ void Runtime::Start(Form& startup) {
 void Runtime::Load(Form& form) {
   form.loaded_ = true;
   form.visible_ = false;
-  form.coversStale_ = true;
   loaded_.push_back(&form);
   for (Control& control : form.controls_) control.ResetToDesign();
   form.metrics_.windowState = form.design_.windowState;
@@ -41,11 +40,15 @@ void Runtime::Load(Form& form) {
     loaded_.pop_back();
     return;
   }
+  StartTimers(form);
+  form.Form_Load();
+  form.loading_ = false;
+}
+
+void Runtime::StartTimers(Form& form) {
   for (Control& control : form.controls_) {
     if (Ticks(control)) windows_.StartTimer(control);
   }
-  form.Form_Load();
-  form.loading_ = false;
 }
 
 void Runtime::Show(Form& form) {
@@ -55,27 +58,9 @@ void Runtime::Show(Form& form) {
   form.visible_ = true;
   windows_.ShowWindowFor(form);
   if (!wasVisible) FollowVisibility(form);
-  if (form.design().locksScreen) HoldScreen(form);
-}
-
-// After the window is shown, so that the lock covers its own monitor first.
-void Runtime::HoldScreen(Form& form) {
-  if (!form.loaded_) return;  // a handler of the show unloaded it
-  if (!form.holdingScreen_) {
-    form.holdingScreen_ = true;
-    host_.SetScreenLocked(true);
-  }
-  if (form.coversStale_) {
-    form.coversStale_ = false;
-    windows_.SetCovers(form, OtherMonitors(windows_.Monitors(), windows_.MonitorOf(form)));
-  }
-}
-
-void Runtime::ReleaseScreen(Form& form) {
-  if (!form.holdingScreen_) return;
-  form.holdingScreen_ = false;
-  windows_.SetCovers(form, {});
-  host_.SetScreenLocked(false);
+  // After the window is shown, so that the lock covers its own monitor
+  // first; unless a handler of the show unloaded it.
+  if (form.design().locksScreen && form.loaded_) hold_.Hold(form);
 }
 
 void Runtime::Hide(Form& form) {
@@ -109,7 +94,7 @@ void Runtime::Unload(Form& form, UnloadMode mode) {
   for (Control& control : form.controls_) {
     if (Ticks(control)) windows_.StopTimer(control);
   }
-  ReleaseScreen(form);
+  hold_.Release(form);
   windows_.DestroyWindowFor(form);
   form.loaded_ = false;
   form.visible_ = false;
@@ -126,13 +111,21 @@ void Runtime::Restore(Form& form) {
 }
 
 void Runtime::KeepOnTopAndWhole(Form& form) {
-  if (!form.loaded_) return;
-  if (form.holdingScreen_ && form.coversStale_) HoldScreen(form);
-  windows_.KeepOnTopAndWhole(form);
+  hold_.Keep(form);
 }
 
 void Runtime::ScreenChanged() {
-  for (Form* form : loaded_) form->coversStale_ = true;
+  hold_.ScreenChanged();
+}
+
+bool Runtime::WindowLost(Form& form) {
+  if (!form.loaded_) return true;
+  if (!windows_.CreateWindowFor(form)) return false;
+  // Its timers went with the old window.
+  StartTimers(form);
+  if (form.visible_) windows_.ShowWindowFor(form);
+  hold_.ScreenChanged();
+  return true;
 }
 
 void Runtime::Clicked(Control& button) {

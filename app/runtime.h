@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/screen_hold.h"
 #include "app/window_system.h"
 
 namespace tavirel {
@@ -14,7 +15,8 @@ class Host;
 
 class Runtime {
  public:
-  Runtime(WindowSystem& windows, Host& host) : windows_(windows), host_(host) {}
+  Runtime(WindowSystem& windows, Host& host)
+      : windows_(windows), host_(host), hold_(windows, host) {}
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -34,8 +36,10 @@ class Runtime {
   void Unload(Form& form, UnloadMode mode = UnloadMode::Code);
   // Shows, activates and restores a loaded window from the minimized state.
   void Restore(Form& form);
-  // Keeps a loaded window in front of everything and whole (see WindowSystem),
-  // with the covers of the other monitors if it locks the screen.
+  // Keeps a loaded window in front of everything and whole, undoing what
+  // other programs did to it (see window_hold.h); if it locks the screen,
+  // with the covers of the other monitors and the lock's other defences
+  // (see ScreenHold).
   void KeepOnTopAndWhole(Form& form);
 
   std::uint32_t WindowHandle(const Form& form) const { return windows_.WindowHandle(form); }
@@ -56,6 +60,12 @@ class Runtime {
   // Monitors were added, removed or resized, or a window that locks the
   // screen moved: its covers follow at its next tick.
   void ScreenChanged();
+  // The system destroyed the native window of a loaded window behind the
+  // program's back (with a parent or owner that another program gave it and
+  // then destroyed): it is made again as it stood, shown if it was, and its
+  // timers go on. False when it cannot be made now; the window system tries
+  // again later.
+  bool WindowLost(Form& form);
 
   // Called by a control whose property the program changed.
   void ControlChanged(Control& control, ControlProperty property);
@@ -63,15 +73,14 @@ class Runtime {
 
  private:
   void Load(Form& form);
+  void StartTimers(Form& form);
   // Starts or stops the timers that tick only while their window is shown
   // (ControlDesign::onlyWhileShown) as the window was shown or hidden.
   void FollowVisibility(Form& form);
-  // Holds the whole screen for a shown window that locks it (see FormDesign).
-  void HoldScreen(Form& form);
-  void ReleaseScreen(Form& form);
 
   WindowSystem& windows_;
   Host& host_;
+  ScreenHold hold_;
   std::vector<Form*> loaded_;
 };
 

@@ -12,16 +12,19 @@ Text DecimalText(std::int64_t value) {
 }
 
 void AppendDecimal(Text& text, std::int64_t value) {
-  // Digits from the last, of the magnitude as unsigned (INT64_MIN has no positive twin).
+  // The magnitude as unsigned: INT64_MIN has no positive twin.
   const std::uint64_t bits = static_cast<std::uint64_t>(value);
-  std::uint64_t magnitude = value < 0 ? 0 - bits : bits;
-  char16_t digits[20];
+  if (value < 0) text.push_back(u'-');
+  AppendUnsigned(text, value < 0 ? 0 - bits : bits);
+}
+
+void AppendUnsigned(Text& text, std::uint64_t value) {
+  char16_t digits[20];  // from the last
   std::size_t count = 0;
   do {
-    digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) text.push_back(u'-');
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
   while (count > 0) text.push_back(digits[--count]);
 }
 

@@ -16,6 +16,8 @@ using TextView = std::u16string_view;
 Text DecimalText(std::int64_t value);
 // Appends the same digits to `text`, allocating nothing when its capacity suffices.
 void AppendDecimal(Text& text, std::int64_t value);
+// Appends the decimal digits of an unsigned value.
+void AppendUnsigned(Text& text, std::uint64_t value);
 
 // Whether `needle` occurs in `haystack`, comparing ASCII letters without
 // regard to case. Window names are ASCII identifiers.

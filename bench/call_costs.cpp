@@ -167,6 +167,53 @@ int main(int argc, char** argv) {
     MSG message;
     ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
   });
+  // What the lock looks at to hold against other programs, on a window that
+  // nobody has touched: the answers that mean "nothing to put back".
+  Measure("GetWindowLongPtrW(GWL_EXSTYLE) of the lock window", kMany,
+          [&](int) { ::GetWindowLongPtrW(lock, GWL_EXSTYLE); });
+  Measure("GetAncestor(GA_PARENT) of the lock window", kMany,
+          [&](int) { ::GetAncestor(lock, GA_PARENT); });
+  Measure("GetWindow(GW_OWNER) of the lock window", kMany,
+          [&](int) { ::GetWindow(lock, GW_OWNER); });
+  Measure("IsWindowEnabled of the lock window", kMany, [&](int) { ::IsWindowEnabled(lock); });
+  Measure("GetWindowRgnBox of the lock window (no region)", kMany, [&](int) {
+    RECT box;
+    ::GetWindowRgnBox(lock, &box);
+  });
+  Measure("GetWindowRect of the lock window", kMany, [&](int) {
+    RECT rect;
+    ::GetWindowRect(lock, &rect);
+  });
+  Measure("the lock window's monitor: MonitorFromWindow, GetMonitorInfoW", kMany, [&](int) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(::MonitorFromWindow(lock, MONITOR_DEFAULTTONEAREST), &info);
+  });
+  Measure("EnumChildWindows of the lock window, each child's thread", kFewer, [&](int) {
+    ::EnumChildWindows(
+        lock,
+        [](HWND child, LPARAM) -> BOOL {
+          ::GetWindowThreadProcessId(child, nullptr);
+          return TRUE;
+        },
+        0);
+  });
+  Measure("GetWindow(GW_HWNDPREV) of the top window", kMany,
+          [&](int) { ::GetWindow(lock, GW_HWNDPREV); });
+  Measure("the input desktop's name: OpenInputDesktop, GetUserObjectInformationW, CloseDesktop",
+          kFewer, [](int) {
+            HDESK input = ::OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+            wchar_t name[64];
+            DWORD needed = 0;
+            if (input) {
+              ::GetUserObjectInformationW(input, UOI_NAME, name, sizeof name, &needed);
+              ::CloseDesktop(input);
+            }
+          });
+  HANDLE self = ::OpenProcess(SYNCHRONIZE, FALSE, ::GetCurrentProcessId());
+  Measure("WaitForSingleObject(a running process, 0)", kMany,
+          [&](int) { ::WaitForSingleObject(self, 0); });
+  ::CloseHandle(self);
   ::DestroyWindow(lock);
   ::DeleteObject(songTi);
   return 0;

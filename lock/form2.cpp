@@ -103,8 +103,9 @@ void Form2::Timer3_Timer() {
 void Form2::Timer5_Timer() {
   WebCountdown -= 1;
   if (WebCountdown == 0) {
-    // Nothing to tell the user when the page cannot be opened.
-    runtime().host().Shell(u"explorer " + Text(kMakerSite) + u"/Soft/Ruwe520.htm");
+    // Nothing to tell the user when the page cannot be opened; and the lock
+    // does not wait for the system to start it.
+    runtime().host().ShellInBackground(u"explorer " + Text(kMakerSite) + u"/Soft/Ruwe520.htm");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,16 +45,41 @@ class FakeHost : public WindowSystem, public Host {
   void Minimize(Form& form);
 
   // --- What the program did ---
+
+  // What another program can do to a window that holds the screen beside
+  // hiding and minimizing it, as LookAt reports it and Fix puts it back.
+  struct HeldState {
+    bool exists = true;
+    bool topmost = true;
+    bool first = true;      // nothing lies above it
+    bool givesWay = false;  // a lock window of a newer instance is in front
+    bool parented = false;
+    bool ownerChanged = false;
+    bool shaped = false;
+    bool foreignExStyle = false;
+    bool disabled = false;
+    std::optional<ScreenRect> movedTo;  // moved or sized off its monitor
+    std::vector<ForeignWindow> intruders;
+    // As the program made it: nothing of another program on it or over it.
+    bool Whole() const;
+  };
   struct WindowRecord {
     bool exists = false;
     bool visible = false;
     bool minimized = false;
+    bool restored = false;  // from maximized, by another program
     bool shownSinceCreated = false;
     int loads = 0;
     int showCalls = 0;
     int keepOnTopCalls = 0;
+    HeldState held;
   };
   const WindowRecord& Window(const Form& form) { return windows_[&form]; }
+  // What another program does to the window.
+  WindowRecord& Tamper(const Form& form) { return windows_[&form]; }
+  // The system destroys the form's window behind the program's back; the
+  // program hears of it as Windows tells the host.
+  void DestroyBehindTheProgramsBack(Form& form);
   const Form* ActiveForm() const { return active_; }
   // Forms with a visible native window.
   std::vector<const Form*> VisibleForms() const;
@@ -87,14 +113,44 @@ class FakeHost : public WindowSystem, public Host {
   // The monitors, and the one each window is on (its index; the first by default).
   std::vector<ScreenRect> monitors = {{0, 0, 1280, 800}};
   std::map<const Form*, std::size_t> monitorOfWindow;
-  // The covers the program has now, how often it asked for them, and
-  // whether the screen is locked (the shell's keys held, the guard running).
+  // The covers the program asked for and how often it asked; the windows
+  // that cover them, each with what other programs did to it.
   std::vector<ScreenRect> covers;
   int coverRequests = 0;
-  bool screenLocked = false;
-  int screenLocks = 0;
+  struct CoverWindow {
+    ScreenRect monitor;
+    bool visible = true;
+    bool minimized = false;
+    HeldState held;
+  };
+  std::vector<CoverWindow> coverWindows;
+  bool coversUnmakeable = false;  // the system cannot make a cover now
   // Monitors change: the windows are told, as the system tells them.
   void ChangeMonitors(std::vector<ScreenRect> now);
+  // How often the windows that hold the screen were looked at, thoroughly.
+  int thoroughLooks = 0;
+
+  // --- The lock's other defences ---
+  bool keyHookFails = false;
+  bool keyHookInstalled = false;
+  int keyHookInstalls = 0;
+  // What a guard that was started does: begins watching at the next look,
+  // ends at once, or never begins watching.
+  enum class GuardBehaviour { Watches, EndsAtOnce, NeverWatches };
+  GuardBehaviour guardBehaviour = GuardBehaviour::Watches;
+  bool guardStartFails = false;
+  GuardPhase guardPhase = GuardPhase::Gone;
+  std::vector<std::uint64_t> guardStarts;  // when each was started, on the virtual clock
+  int guardEnds = 0;                       // ended by the program
+  // Whether the screen is locked: the shell's keys held, a guard started.
+  bool ScreenLocked() const { return keyHookInstalled && guardPhase != GuardPhase::Gone; }
+  // The input desktop: its name, or nothing when it cannot be told.
+  std::optional<Text> inputDesktop = u"Default";
+  Text ownDesktop = u"Default";
+  bool desktopSwitchFails = false;
+  int desktopSwitches = 0;
+  // Everything the program reported, as "what: reason".
+  std::vector<Text> reports;
 
   // --- The file system ---
   Text appPath = u"C:\\Tavirel";
@@ -123,10 +179,12 @@ class FakeHost : public WindowSystem, public Host {
   void ControlChanged(Control&, ControlProperty) override {}
   void StartTimer(Control& timer) override;
   void StopTimer(Control& timer) override;
-  void KeepOnTopAndWhole(Form& form) override;
   std::vector<ScreenRect> Monitors() override { return monitors; }
   ScreenRect MonitorOf(const Form& form) override;
   void SetCovers(Form& form, const std::vector<ScreenRect>& rects) override;
+  std::size_t HeldWindowCount(const Form& form) override;
+  SeenWindow LookAt(const Form& form, std::size_t index, bool thorough) override;
+  Outcome Fix(Form& form, std::size_t index, const WindowFixes& fixes) override;
   void Quit() override { quit_ = true; }
 
   // --- Host ---
@@ -141,11 +199,20 @@ class FakeHost : public WindowSystem, public Host {
   Text FromAnsi(std::string_view bytes) override;
   std::optional<std::string> ToAnsi(TextView text) override;
   Outcome Shell(TextView commandLine) override;
+  void ShellInBackground(TextView commandLine) override;
   void GetLastInputInfo(LastInputInfo& info) override;
   std::uint32_t GetTickCount() override { return tickBase_ + static_cast<std::uint32_t>(now_); }
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
-  void SetScreenLocked(bool locked) override;
+  Outcome InstallKeyHook() override;
+  void RemoveKeyHook() override;
+  Outcome StartGuard() override;
+  GuardStatus CheckGuard() override;
+  void EndGuard() override;
+  std::optional<Text> InputDesktop() override { return inputDesktop; }
+  Text OwnDesktop() override { return ownDesktop; }
+  Outcome SwitchToOwnDesktop() override;
+  void ReportFailure(TextView what, TextView reason) override;
 
  private:
   struct Timer {
@@ -154,6 +221,9 @@ class FakeHost : public WindowSystem, public Host {
     std::uint64_t order;  // among timers due at the same moment, the one started first ticks first
   };
   void ReportSize(Form& form);
+  // What the system shows of a window that holds the screen, and what puts it back.
+  static void Look(const HeldState& held, bool thorough, SeenWindow& seen);
+  static void Apply(const WindowFixes& fixes, HeldState& held);
 
   Runtime* runtime_ = nullptr;
   std::uint64_t now_ = 0;

@@ -56,11 +56,11 @@ class ScreenHoldTest : public testing::ProgramTest {
 
   // Locked and unlocked as a user sees it: covers, keys and guard come and go together.
   void ExpectHeld() {
-    EXPECT_TRUE(host.screenLocked);
+    EXPECT_TRUE(host.ScreenLocked());
     EXPECT_EQ(host.covers, std::vector<ScreenRect>{kRight});
   }
   void ExpectReleased() {
-    EXPECT_FALSE(host.screenLocked);
+    EXPECT_FALSE(host.ScreenLocked());
     EXPECT_EQ(host.covers, std::vector<ScreenRect>{});
   }
 };
@@ -88,7 +88,7 @@ TEST_F(ScreenHoldTest, WhicheverWayTheLockComesTheScreenIsHeldUntilItIsUnlocked)
     Unlock();
     ExpectReleased();
   }
-  EXPECT_EQ(host.screenLocks, 3);
+  EXPECT_EQ(host.keyHookInstalls, 3);
 }
 
 TEST_F(ScreenHoldTest, ASecondInstanceHoldsTheScreenWithItsOwnLockWindow) {
@@ -140,7 +140,7 @@ TEST_F(ScreenHoldTest, MonitorsChangedWhileLockedAreCoveredWithinOneTick) {
     host.Advance(23);
     EXPECT_EQ(host.covers, change.covered);
   }
-  EXPECT_TRUE(host.screenLocked);
+  EXPECT_TRUE(host.ScreenLocked());
 }
 
 // Each case presses and releases keys in order ('+' a press, '-' a release)

@@ -1,0 +1,74 @@
+#include "app/start_arguments.h"
+
+#include <limits>
+
+namespace tavirel {
+
+namespace {
+
+constexpr TextView kGuard = u"--tavirel-guard";
+constexpr TextView kGuardLauncher = u"--tavirel-start-guard";
+constexpr TextView kProgramLauncher = u"--tavirel-start";
+
+// Reads " DIGITS" at `at` into `value`: a blank, then decimal digits that fit `max`.
+bool ReadNumber(TextView text, std::size_t& at, std::uint64_t max, std::uint64_t& value) {
+  if (at >= text.size() || text[at] != u' ') return false;
+  ++at;
+  const std::size_t start = at;
+  value = 0;
+  for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+    const unsigned digit = text[at] - u'0';
+    if (value > (max - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return at > start;
+}
+
+}  // namespace
+
+StartArguments ParseStartArguments(TextView arguments) {
+  if (arguments == kProgramLauncher) return {StartRole::ProgramLauncher};
+  StartArguments start;
+  TextView rest;
+  if (arguments.starts_with(kGuardLauncher)) {
+    start.role = StartRole::GuardLauncher;
+    rest = arguments.substr(kGuardLauncher.size());
+  } else if (arguments.starts_with(kGuard)) {
+    start.role = StartRole::Guard;
+    rest = arguments.substr(kGuard.size());
+  } else {
+    return {};
+  }
+  std::size_t at = 0;
+  std::uint64_t thread = 0;
+  if (!ReadNumber(rest, at, std::numeric_limits<std::uint64_t>::max(), start.lockProcess) ||
+      !ReadNumber(rest, at, std::numeric_limits<std::uint32_t>::max(), thread) ||
+      at != rest.size()) {
+    return {};
+  }
+  start.lockThread = static_cast<std::uint32_t>(thread);
+  return start;
+}
+
+Text FormatStartArguments(const StartArguments& start) {
+  Text text;
+  switch (start.role) {
+    case StartRole::Program:
+      return text;
+    case StartRole::ProgramLauncher:
+      return Text(kProgramLauncher);
+    case StartRole::Guard:
+      text = kGuard;
+      break;
+    case StartRole::GuardLauncher:
+      text = kGuardLauncher;
+      break;
+  }
+  text += u' ';
+  AppendUnsigned(text, start.lockProcess);
+  text += u' ';
+  AppendUnsigned(text, start.lockThread);
+  return text;
+}
+
+}  // namespace tavirel

@@ -1,0 +1,182 @@
+// The lock's defences beside its windows, on the fake host's clock: the
+// keyboard hook, the guard process and the input desktop come with the lock
+// and go with it; one that cannot be set up is tried again after a pause
+// that grows to a second, and every failure is reported.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/lock_defences.h"
+#include "app/retry.h"
+#include "tests/support/program_fixture.h"
+
+namespace tavirel {
+namespace {
+
+TEST(Retry, PausesLongerAfterEachFailureInARowUpToASecond) {
+  const struct {
+    unsigned failures;
+    std::uint32_t pause;
+  } cases[] = {{0, 0}, {1, 100}, {2, 300}, {3, 1000}, {4, 1000}, {50, 1000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RetryPause(c.failures), c.pause) << c.failures << " failures";
+  }
+  Retry retry;
+  const std::uint32_t start = 0xFFFFFF00u;  // the tick count wraps in between
+  EXPECT_TRUE(retry.Due(start));
+  retry.Failed(start);
+  retry.Failed(start);
+  EXPECT_FALSE(retry.Due(start + 299));
+  EXPECT_TRUE(retry.Due(start + 300));
+  retry.Succeeded();
+  EXPECT_TRUE(retry.Due(start + 1));
+}
+
+class LockDefencesTest : public testing::ProgramTest {
+ protected:
+  // The virtual times at which guards were started, from the lock on.
+  std::vector<std::uint64_t> GuardStartsSince(std::uint64_t from) const {
+    std::vector<std::uint64_t> since;
+    for (std::uint64_t at : host.guardStarts) since.push_back(at - from);
+    return since;
+  }
+};
+
+TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
+  program.Start();
+  EXPECT_TRUE(host.keyHookInstalled);
+  EXPECT_EQ(host.guardPhase, GuardPhase::Starting);
+  host.Advance(200);
+  EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+  Unlock();
+  EXPECT_FALSE(host.keyHookInstalled);
+  EXPECT_EQ(host.guardPhase, GuardPhase::Gone);
+  EXPECT_EQ(host.guardEnds, 1) << "the program ends its own guard";
+  EXPECT_TRUE(host.reports.empty());
+}
+
+TEST_F(LockDefencesTest, AKeyboardHookThatCannotBeInstalledIsTriedAgainAndReported) {
+  host.keyHookFails = true;
+  program.Start();
+  host.Advance(2000);
+  ASSERT_FALSE(host.keyHookInstalled);
+  EXPECT_EQ(host.reports.size(), 4u) << "at once, then after 100, 300 and 1000 ms";
+  EXPECT_EQ(host.reports.front(), u"installing the keyboard hook: 拒绝访问。");
+  host.keyHookFails = false;
+  host.Advance(1000);
+  EXPECT_TRUE(host.keyHookInstalled);
+  EXPECT_EQ(host.keyHookInstalls, 1);
+}
+
+// Windows removes a low-level hook whose thread stopped answering, without
+// telling it: a lock whose ticks stood still installs it anew.
+TEST_F(LockDefencesTest, AfterTheProcessStoodStillTheHookIsInstalledAnew) {
+  program.Start();
+  host.Advance(500);
+  EXPECT_EQ(host.keyHookInstalls, 1);
+  host.SetTickCount(host.GetTickCount() + 5000);  // suspended for five seconds
+  host.Advance(23);
+  EXPECT_TRUE(host.keyHookInstalled);
+  EXPECT_EQ(host.keyHookInstalls, 2);
+  host.Advance(5000);
+  EXPECT_EQ(host.keyHookInstalls, 2) << "not while the ticks come";
+}
+
+TEST_F(LockDefencesTest, AGuardEndedWhileLockedIsReplacedAtTheNextThoroughLook) {
+  program.Start();
+  host.Advance(3000);
+  ASSERT_EQ(host.guardStarts.size(), 1u);
+  const std::uint64_t ended = host.Now();
+  host.guardPhase = GuardPhase::Gone;  // ended by another program
+  host.Advance(kThoroughLookEvery * 23);
+  ASSERT_EQ(host.guardStarts.size(), 2u);
+  EXPECT_LE(host.guardStarts[1] - ended, kThoroughLookEvery * 23u);
+  EXPECT_EQ(host.reports.size(), 1u);
+}
+
+// A guard that cannot start, or ends as soon as it started, is started again
+// after a growing pause: never a loop of processes, at most one start a
+// second from the third failure on, for as long as the screen is locked.
+TEST_F(LockDefencesTest, AGuardThatFailsIsStartedAgainAfterAGrowingPause) {
+  for (const auto behaviour : {0, 1}) {
+    SCOPED_TRACE(behaviour == 0 ? "cannot start" : "ends at once");
+    host.guardStarts.clear();
+    host.reports.clear();
+    host.guardStartFails = behaviour == 0;
+    host.guardBehaviour = behaviour == 0 ? testing::FakeHost::GuardBehaviour::Watches
+                                         : testing::FakeHost::GuardBehaviour::EndsAtOnce;
+    const std::uint64_t locked = host.Now();
+    program.runtime.Show(lock);
+    host.Advance(10000);
+    const std::size_t tries = behaviour == 0 ? host.reports.size() : host.guardStarts.size();
+    // At 0, about 100, 400 and 1400 ms, then once a second up to 10 s.
+    EXPECT_GE(tries, 11u);
+    EXPECT_LE(tries, 13u);
+    EXPECT_EQ(host.reports.size(), tries);
+    if (behaviour == 1) {
+      const std::vector<std::uint64_t> starts = GuardStartsSince(locked);
+      for (std::size_t i = 4; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 1000u) << "start " << i;
+      }
+    }
+    host.guardStartFails = false;
+    host.guardBehaviour = testing::FakeHost::GuardBehaviour::Watches;
+    host.Advance(1100);
+    EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+    Unlock();
+  }
+}
+
+TEST_F(LockDefencesTest, AGuardThatNeverBeginsWatchingIsEndedAndStartedAnew) {
+  host.guardBehaviour = testing::FakeHost::GuardBehaviour::NeverWatches;
+  program.Start();
+  host.Advance(kGuardStartLimit + 200);
+  EXPECT_EQ(host.guardEnds, 1);
+  ASSERT_EQ(host.reports.size(), 1u);
+  EXPECT_EQ(host.reports[0], u"starting the guard: it did not begin watching in time");
+  host.guardBehaviour = testing::FakeHost::GuardBehaviour::Watches;
+  host.Advance(500);
+  EXPECT_EQ(host.guardStarts.size(), 2u);
+  EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+}
+
+TEST_F(LockDefencesTest, TheInputIsSwitchedBackToTheProgramsDesktop) {
+  const struct {
+    const char* description;
+    std::optional<Text> input;
+    bool switchFails;
+    int switches;
+    std::vector<Text> reports;
+  } cases[] = {
+      {"its own desktop", u"Default", false, 0, {}},
+      {"the secure desktop, which no program may open", std::nullopt, false, 0, {}},
+      {"another program's desktop",
+       u"Hidden",
+       false,
+       1,
+       {u"the input desktop: it was \"Hidden\"; switched back"}},
+      {"another program's desktop, and the switch refused",
+       u"Hidden",
+       true,
+       0,
+       {u"switching the input back to the program's desktop from \"Hidden\": 拒绝访问。"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    host.reports.clear();
+    host.desktopSwitches = 0;
+    host.inputDesktop = u"Default";
+    program.runtime.Show(lock);
+    host.Advance(200);
+    host.inputDesktop = c.input;
+    host.desktopSwitchFails = c.switchFails;
+    host.Advance(kThoroughLookEvery * 23);
+    EXPECT_EQ(host.desktopSwitches, c.switches);
+    EXPECT_EQ(host.reports, c.reports);
+    host.desktopSwitchFails = false;
+    Unlock();
+  }
+}
+
+}  // namespace
+}  // namespace tavirel

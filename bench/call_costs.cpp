@@ -49,6 +49,11 @@ double OwnCpuMs() {
   return ms(kernel) + ms(user);
 }
 
+BOOL CALLBACK AskThread(HWND child, LPARAM) {
+  ::GetWindowThreadProcessId(child, nullptr);
+  return TRUE;
+}
+
 void Pump() {
   MSG message;
   while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
@@ -189,15 +194,8 @@ int main(int argc, char** argv) {
     info.cbSize = sizeof info;
     ::GetMonitorInfoW(::MonitorFromWindow(lock, MONITOR_DEFAULTTONEAREST), &info);
   });
-  Measure("EnumChildWindows of the lock window, each child's thread", kFewer, [&](int) {
-    ::EnumChildWindows(
-        lock,
-        [](HWND child, LPARAM) -> BOOL {
-          ::GetWindowThreadProcessId(child, nullptr);
-          return TRUE;
-        },
-        0);
-  });
+  Measure("EnumChildWindows of the lock window, each child's thread", kFewer,
+          [&](int) { ::EnumChildWindows(lock, &AskThread, 0); });
   Measure("GetWindow(GW_HWNDPREV) of the top window", kMany,
           [&](int) { ::GetWindow(lock, GW_HWNDPREV); });
   Measure("the input desktop's name: OpenInputDesktop, GetUserObjectInformationW, CloseDesktop",

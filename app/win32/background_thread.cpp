@@ -1,79 +1,80 @@
 #include "app/win32/background_thread.h"
 
+#include <deque>
 #include <utility>
 
 namespace tavirel::win32 {
 
+namespace {
+
+// How long the end of the program waits for the jobs given before it.
+constexpr DWORD kLastJobsWait = 3000;
+
+}  // namespace
+
+struct BackgroundThread::Queue {
+  UniqueKernelObject wake;  // set when there are jobs, or at the end
+  SRWLOCK lock = SRWLOCK_INIT;
+  // Under lock: for the thread to take when it wakes.
+  std::deque<std::function<void()>> jobs;
+  bool closing = false;
+};
+
 BackgroundThread::~BackgroundThread() {
   if (!thread_) return;
   {
-    const ExclusiveLock hold(lock_);
-    closing_ = true;
-    jobs_.clear();
+    const ExclusiveLock hold(queue_->lock);
+    queue_->closing = true;
   }
-  ::SetEvent(wake_.get());
-  ::WaitForSingleObject(thread_.get(), 5000);
+  ::SetEvent(queue_->wake.get());
+  ::WaitForSingleObject(thread_.get(), kLastJobsWait);
 }
 
 bool BackgroundThread::Started() {
   if (thread_) return true;
-  wake_.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!wake_) return false;
-  thread_.reset(::CreateThread(nullptr, 0, &BackgroundThread::Main, this, 0, nullptr));
-  return static_cast<bool>(thread_);
+  auto queue = std::make_shared<Queue>();
+  queue->wake.reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!queue->wake) return false;
+  // The thread's own share of the queue, which it lets go when it ends.
+  auto* threadsShare = new std::shared_ptr<Queue>(queue);
+  thread_.reset(::CreateThread(nullptr, 0, &BackgroundThread::Main, threadsShare, 0, nullptr));
+  if (!thread_) {
+    delete threadsShare;
+    return false;
+  }
+  queue_ = std::move(queue);
+  return true;
 }
 
 bool BackgroundThread::Run(std::function<void()> job) {
   if (!Started()) return false;
   {
-    const ExclusiveLock hold(lock_);
-    jobs_.push_back(std::move(job));
+    const ExclusiveLock hold(queue_->lock);
+    queue_->jobs.push_back(std::move(job));
   }
-  ::SetEvent(wake_.get());
+  ::SetEvent(queue_->wake.get());
   return true;
 }
 
-void BackgroundThread::Watch(HANDLE handle, HWND window, UINT message) {
-  if (!handle && !thread_) return;  // nothing watched, nothing to stop
-  if (!Started()) return;
-  HANDLE copy = nullptr;
-  if (handle) {
-    ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, SYNCHRONIZE,
-                      FALSE, 0);
-  }
-  {
-    const ExclusiveLock hold(lock_);
-    next_ = {UniqueKernelObject(copy), window, message};
-    rewatch_ = true;
-  }
-  ::SetEvent(wake_.get());
-}
-
 DWORD WINAPI BackgroundThread::Main(void* parameter) {
-  auto& self = *static_cast<BackgroundThread*>(parameter);
+  const std::unique_ptr<std::shared_ptr<Queue>> share(
+      static_cast<std::shared_ptr<Queue>*>(parameter));
+  Queue& queue = **share;
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  Watched watched;
-  for (;;) {
-    const HANDLE handles[2] = {self.wake_.get(), watched.handle.get()};
-    const DWORD woken = ::WaitForMultipleObjects(watched.handle ? 2 : 1, handles, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0 + 1) {
-      ::PostMessageW(watched.window, watched.message, 0, 0);
-      watched = Watched();
-      continue;
-    }
-    if (woken != WAIT_OBJECT_0) break;
+  for (bool closing = false; !closing;) {
+    if (::WaitForSingleObject(queue.wake.get(), INFINITE) != WAIT_OBJECT_0) break;
     std::deque<std::function<void()>> jobs;
     {
-      const ExclusiveLock hold(self.lock_);
-      if (self.closing_) break;
-      jobs.swap(self.jobs_);
-      if (std::exchange(self.rewatch_, false)) watched = std::move(self.next_);
+      const ExclusiveLock hold(queue.lock);
+      jobs.swap(queue.jobs);
+      closing = queue.closing;
     }
     for (const std::function<void()>& job : jobs) {
       try {
         job();
       } catch (...) {
         // A job that failed has no result; its owner does without it.
+        ReportFailure(u"a job of the background thread", u"it failed");
       }
     }
   }

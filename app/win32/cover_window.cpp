@@ -2,23 +2,16 @@
 
 namespace tavirel::win32 {
 
-namespace {
-
-// The placement calls of a cover never activate it.
-constexpr UINT kNoActivate = SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-
-RECT ToRect(const ScreenRect& r) {
-  return RECT{r.left, r.top, r.right, r.bottom};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool CoverWindow::RegisterClass(HINSTANCE module) {
   return RegisterWindowClass(module, kCoverClass, &CoverWindow::WindowProc);
 }
 
 CoverWindow::CoverWindow(const Desktop& desktop, const ScreenRect& monitor, UniqueBitmap picture)
-    : monitor_(monitor), picture_(std::move(picture)) {
+    : monitor_(monitor),
+      held_{desktop.buttonlessOwner, WS_EX_LAYERED | WS_EX_TRANSPARENT},
+      picture_(std::move(picture)) {
   // Owned by the hidden owner: no taskbar button on Windows or under Wine.
   window_.reset(::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass,
                                   L"", WS_POPUP, monitor.left, monitor.top,
@@ -27,18 +20,28 @@ CoverWindow::CoverWindow(const Desktop& desktop, const ScreenRect& monitor, Uniq
   if (window_) ::ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
 }
 
-void CoverWindow::KeepOnTopAndWhole() {
-  HWND window = window_.get();
-  if (!window) return;
-  if (::IsIconic(window) || !::IsWindowVisible(window)) ::ShowWindow(window, SW_SHOWNOACTIVATE);
+CoverWindow::~CoverWindow() {
+  destroying_ = true;
+  window_.reset();
+}
+
+SeenWindow CoverWindow::LookAt(bool thorough) const {
+  SeenWindow seen;
+  seen.role = HoldRole::Cover;
+  seen.monitor = monitor_;
+  const HWND window = window_.get();
+  seen.exists = window && ::IsWindow(window);
+  if (!seen.exists) return seen;
+  seen.first = !Covered();
+  LookAtWindow(window, held_, thorough, seen);
   RECT now{};
-  const RECT wanted = ToRect(monitor_);
-  const bool moved = !::GetWindowRect(window, &now) || !::EqualRect(&now, &wanted);
-  const bool topmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-  if (moved || !topmost || Covered()) {
-    ::SetWindowPos(window, HWND_TOPMOST, wanted.left, wanted.top, wanted.right - wanted.left,
-                   wanted.bottom - wanted.top, kNoActivate | (moved ? 0 : SWP_NOMOVE | SWP_NOSIZE));
-  }
+  ::GetWindowRect(window, &now);
+  seen.place = ToScreenRect(now);
+  return seen;
+}
+
+void CoverWindow::Fix(const WindowFixes& fixes) {
+  if (window_) FixWindow(window_.get(), held_, fixes);
 }
 
 bool CoverWindow::Covered() const {
@@ -69,6 +72,12 @@ void CoverWindow::Paint(HDC dc) {
 LRESULT CALLBACK CoverWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<CoverWindow*>(WindowObject(window, message, lParam));
   switch (message) {
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+      // Another program's message changes nothing; should the system have
+      // destroyed the cover, the next tick finds it gone and makes another.
+      if (self && !self->destroying_) return 0;
+      break;
     case WM_MOUSEACTIVATE:
       return MA_NOACTIVATEANDEAT;  // a click neither activates it nor goes anywhere
     case WM_CLOSE:

@@ -1,12 +1,15 @@
 // A window over a whole monitor that the lock window is not on, so that no
 // click there reaches the desktop: topmost, without a frame or a taskbar
 // button, never active, taking every click, and showing the lock window's
-// picture scaled to the monitor. It belongs to the lock window and goes with it.
+// picture scaled to the monitor. It belongs to the lock window and goes with
+// it; what it puts back of itself is window_hold.h's.
 #pragma once
 
 #include "app/screen.h"
 #include "app/win32/desktop.h"
 #include "app/win32/handles.h"
+#include "app/win32/held_window.h"
+#include "app/window_hold.h"
 
 namespace tavirel::win32 {
 
@@ -15,19 +18,18 @@ class CoverWindow {
   static bool RegisterClass(HINSTANCE module);
 
   // `picture`: the lock window's picture at the monitor's size, or none for
-  // a black cover; the cover owns it.
+  // a black cover; the cover owns it. Made() tells whether the system made
+  // the window.
   CoverWindow(const Desktop& desktop, const ScreenRect& monitor, UniqueBitmap picture);
+  ~CoverWindow();
   CoverWindow(const CoverWindow&) = delete;
   CoverWindow& operator=(const CoverWindow&) = delete;
 
   bool Made() const { return static_cast<bool>(window_); }
   const ScreenRect& Monitor() const { return monitor_; }
-  HWND Window() const { return window_.get(); }
 
-  // Shown again if hidden or minimised, put back over its monitor if moved
-  // or sized, and topmost above any other program's window again, as the
-  // lock window is kept; it never takes the foreground.
-  void KeepOnTopAndWhole();
+  SeenWindow LookAt(bool thorough) const;
+  void Fix(const WindowFixes& fixes);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -36,7 +38,9 @@ class CoverWindow {
   bool Covered() const;
 
   ScreenRect monitor_;
+  HeldWindowDesign held_;
   UniqueBitmap picture_;
+  bool destroying_ = false;  // inside the program's own DestroyWindow of it
   UniqueWindow window_;
 };
 

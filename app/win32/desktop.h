@@ -23,6 +23,9 @@ struct Desktop {
   UINT taskbarCreated = 0;  // the registered "TaskbarCreated" message
   // A hidden window that owns the forms that must have no taskbar button.
   HWND buttonlessOwner = nullptr;
+  // Called when a window of the program may have been destroyed behind its
+  // back: the host looks, once the current message is through.
+  void (*windowMayBeLost)() = nullptr;
 };
 
 }  // namespace tavirel::win32

@@ -1,175 +1,184 @@
 #include "app/win32/guard.h"
 
 #include <cstdint>
-#include <cwchar>
+#include <optional>
 #include <string>
+
+#include "app/partner_watch.h"
+#include "app/retry.h"
 
 namespace tavirel::win32 {
 
 namespace {
 
-constexpr wchar_t kGuardArgument[] = L"--tavirel-guard";
-constexpr wchar_t kGuardWindowClass[] = L"TavirelGuard";
-// Posted by the wait's callback when the guard process has ended.
-constexpr UINT kGuardEndedMessage = WM_APP + 1;
+// How long the guard waits for the locked process's windows to answer.
+constexpr UINT kAnswerWait = 500;
+// How long the guard keeps trying to start the program again.
+constexpr DWORD kRestartFor = 60000;
+// How long the unlocked process waits for a launcher still starting its
+// guard, to end the guard it starts.
+constexpr DWORD kLauncherWait = 5000;
 
-// The two handle values after the guard's argument: the locked process, and
-// the event it sets when unlocked. Nothing unless the arguments are exactly that.
-bool ParseGuardArguments(const wchar_t* arguments, HANDLE& process, HANDLE& unlocked) {
-  if (!arguments) return false;
-  std::wstring text(arguments);
-  const std::size_t length = std::wcslen(kGuardArgument);
-  if (text.compare(0, length, kGuardArgument) != 0) return false;
-  unsigned long long values[2] = {};
-  std::size_t at = length;
-  for (unsigned long long& value : values) {
-    if (at >= text.size() || text[at] != L' ') return false;
-    ++at;
-    const std::size_t start = at;
-    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at) {
-      value = value * 10 + static_cast<unsigned>(text[at] - L'0');
-    }
-    if (at == start || at - start > 19) return false;  // no number, or one beyond any handle
-  }
-  if (at != text.size()) return false;
-  process = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(values[0]));
-  unlocked = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(values[1]));
-  return true;
-}
-
-// Starts the program file anew, in its own folder, with `arguments` after its name.
-bool StartProgram(const std::wstring& arguments, BOOL inheritHandles, HANDLE* processOut) {
-  const std::wstring program = ProgramFile();
-  if (program.empty()) return false;
-  const std::wstring folder = ProgramFolder();
+std::wstring CommandLineOf(const std::wstring& program, const StartArguments& start) {
   std::wstring commandLine = L"\"" + program + L"\"";
-  if (!arguments.empty()) commandLine += L" " + arguments;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, inheritHandles, 0,
-                        nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
-    return false;
-  }
-  ::CloseHandle(started.hThread);
-  if (processOut) {
-    *processOut = started.hProcess;
-  } else {
-    ::CloseHandle(started.hProcess);
-  }
-  return true;
+  const Text arguments = FormatStartArguments(start);
+  if (!arguments.empty()) commandLine += L" " + Wide(arguments);
+  return commandLine;
 }
 
-std::wstring HandleText(HANDLE handle) {
-  std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
+// Starts the program file again with `start`'s arguments, in its own folder.
+StartedProcess StartProgramFile(const StartArguments& start, bool inheritHandles) {
+  const std::wstring program = ProgramFile();
+  if (program.empty()) return {nullptr, 0, ::GetLastError()};
+  return StartProcess({program, CommandLineOf(program, start), ProgramFolder(), inheritHandles});
+}
+
+// The program started again through its launcher, which is waited for:
+// the guard has nothing else to do. Tried again for a while should it fail,
+// after the pauses of a defence that failed.
+bool StartProgramAgain() {
+  const DWORD since = ::GetTickCount();
+  for (unsigned failures = 1;; ++failures) {
+    const StartedProcess launcher = StartProgramFile({StartRole::ProgramLauncher}, false);
+    DWORD exitCode = launcher.error;
+    if (launcher.process) {
+      const UniqueKernelObject owned(launcher.process);
+      ::WaitForSingleObject(owned.get(), INFINITE);
+      if (!::GetExitCodeProcess(owned.get(), &exitCode)) exitCode = ::GetLastError();
+    }
+    if (exitCode == 0) return true;
+    ReportFailure(u"starting the program again", SystemMessage(exitCode));
+    if (::GetTickCount() - since >= kRestartFor) return false;
+    ::Sleep(RetryPause(failures));
+  }
+}
+
+BOOL CALLBACK TakeFirstWindow(HWND window, LPARAM found) {
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// Whether the thread of the locked process's windows answers a message that
+// asks nothing; nothing when it has no window to ask.
+std::optional<bool> Answers(DWORD thread) {
+  HWND window = nullptr;
+  ::EnumThreadWindows(thread, &TakeFirstWindow, reinterpret_cast<LPARAM>(&window));
+  if (!window) return std::nullopt;
+  DWORD_PTR result = 0;
+  return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, kAnswerWait,
+                               &result) != 0;
 }
 
 }  // namespace
 
-bool IsGuardCommandLine(const wchar_t* arguments) {
-  HANDLE process = nullptr;
-  HANDLE unlocked = nullptr;
-  return ParseGuardArguments(arguments, process, unlocked);
-}
-
-int RunGuard(const wchar_t* arguments) {
-  HANDLE handles[2] = {};
-  if (!ParseGuardArguments(arguments, handles[1], handles[0])) return 1;
-  // Unlocked first: a process that was unlocked and then ended has set it,
-  // and the lowest signalled handle is the one reported.
-  switch (::WaitForMultipleObjects(2, handles, FALSE, INFINITE)) {
-    case WAIT_OBJECT_0:
-      return 0;
-    case WAIT_OBJECT_0 + 1:
-      return StartProgram(std::wstring(), FALSE, nullptr) ? 0 : 1;
-    default:
-      return 1;  // not handles this process was given
+int RunLauncher(const StartArguments& start) {
+  StartArguments next{StartRole::Program};
+  bool inheritHandles = false;
+  if (start.role == StartRole::GuardLauncher) {
+    // The guard inherits the locked process's handle, as this launcher did.
+    next = start;
+    next.role = StartRole::Guard;
+    inheritHandles = true;
   }
+  const StartedProcess started = StartProgramFile(next, inheritHandles);
+  if (!started.process) return static_cast<int>(started.error);
+  ::CloseHandle(started.process);
+  return 0;
 }
 
-Guard::Guard(HINSTANCE module, BackgroundThread& background)
-    : module_(module), background_(background) {}
-
-bool Guard::Ready() {
-  if (!window_ && RegisterWindowClass(module_, kGuardWindowClass, &Guard::WindowProc)) {
-    window_.reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kGuardWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                    nullptr, nullptr, module_, this));
-  }
-  return static_cast<bool>(window_);
-}
-
-void Guard::Start() {
-  if (locked_) return;
-  locked_ = true;
-  if (!Ready()) return;
-  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-  unlocked_.reset(::CreateEventW(&inherited, TRUE, FALSE, nullptr));
-  Launch();
-}
-
-// A process that ends without this (while locked, by a WM_QUIT posted to it,
-// say) leaves the guard untold: it starts the program again.
-void Guard::Stop() {
-  if (!locked_) return;
-  locked_ = false;
-  background_.Watch(nullptr, nullptr, 0);
-  guard_.reset();
-  if (unlocked_) ::SetEvent(unlocked_.get());
-  unlocked_.reset();
-}
-
-void Guard::Launch() {
-  if (!locked_ || sessionEnding_ || !unlocked_ || !window_) return;
-  HANDLE self = nullptr;
-  if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
-                         SYNCHRONIZE, TRUE, 0)) {
-    return;
-  }
-  const UniqueKernelObject ownHandle(self);  // the guard has its copy once started
-  HANDLE process = nullptr;
-  const std::wstring arguments =
-      std::wstring(kGuardArgument) + L" " + HandleText(self) + L" " + HandleText(unlocked_.get());
-  if (!StartProgram(arguments, TRUE, &process)) return;
-  guard_.reset(process);
-  background_.Watch(process, window_.get(), kGuardEndedMessage);
-}
-
-LRESULT CALLBACK Guard::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = static_cast<Guard*>(WindowObject(window, message, lParam));
-  if (self) {
-    switch (message) {
-      case kGuardEndedMessage:
-        // Ended while the screen is locked: another one takes its place. A
-        // message of a guard that was let go since is left alone.
-        if (self->locked_ && self->guard_ &&
-            ::WaitForSingleObject(self->guard_.get(), 0) == WAIT_OBJECT_0) {
-          self->guard_.reset();
-          self->Launch();
-        }
-        return 0;
-      case WM_QUERYENDSESSION:
-        // The session may end: a guard that ends with it is not replaced.
-        self->sessionEnding_ = true;
-        return TRUE;
-      case WM_ENDSESSION:
-        if (wParam) {
-          self->Stop();  // the program goes with the session: nothing comes back
-        } else {
-          self->sessionEnding_ = false;
-          if (self->locked_ && !self->guard_) self->Launch();
-        }
-        return 0;
-      default:
+int RunGuard(const StartArguments& start) {
+  const HANDLE locked = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(start.lockProcess));
+  // Not the handle of a process that this one was given: somebody else's command line.
+  if (::GetProcessId(locked) == 0) return 1;
+  PartnerWatch watch(::GetTickCount());
+  for (;;) {
+    switch (::WaitForSingleObject(locked, kPartnerLookEvery)) {
+      case WAIT_OBJECT_0:
+        // It ended while locked: an unlocked process ends its guard first.
+        // A session that ends takes every program with it, this one too;
+        // nothing is started then.
+        if (::GetSystemMetrics(SM_SHUTTINGDOWN) != 0) return 0;
+        return StartProgramAgain() ? 0 : 1;
+      case WAIT_TIMEOUT:
         break;
+      default:
+        return 1;
+    }
+    if (watch.StandInDue(::GetTickCount(), Answers(start.lockThread))) {
+      ReportFailure(u"the locked process", u"it has not answered for two seconds; starting anew");
+      StartProgramAgain();
     }
   }
-  return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+Outcome GuardProcess::Start() {
+  Forget();
+  HANDLE self = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+    return Outcome::Failure(SystemMessage(::GetLastError()));
+  }
+  // The launcher, then the guard, inherit it; this process's copy goes now.
+  const UniqueKernelObject inherited(self);
+  const StartArguments start{StartRole::GuardLauncher,
+                             static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(self)),
+                             ::GetCurrentThreadId()};
+  const StartedProcess launcher = StartProgramFile(start, true);
+  if (!launcher.process) return Outcome::Failure(SystemMessage(launcher.error));
+  launcher_.reset(launcher.process);
+  launcherId_ = launcher.id;
+  return Outcome::Success();
+}
+
+GuardStatus GuardProcess::Check() {
+  if (guard_) {
+    if (::WaitForSingleObject(guard_.get(), 0) == WAIT_TIMEOUT) return {GuardPhase::Running};
+    Forget();
+    return {GuardPhase::Gone};
+  }
+  if (!launcher_) return {GuardPhase::Gone};
+  if (::WaitForSingleObject(launcher_.get(), 0) == WAIT_TIMEOUT) return {GuardPhase::Starting};
+  DWORD exitCode = 0;
+  if (!::GetExitCodeProcess(launcher_.get(), &exitCode)) exitCode = ::GetLastError();
+  if (exitCode != 0) {
+    Forget();
+    return {GuardPhase::Gone, SystemMessage(exitCode)};
+  }
+  if (!FindGuard()) {
+    Forget();
+    return {GuardPhase::Gone};  // it has ended already
+  }
+  return {GuardPhase::Running};
+}
+
+void GuardProcess::End() {
+  if (launcher_ && !guard_) {
+    // Still starting the guard, which would watch a process no longer locked.
+    ::WaitForSingleObject(launcher_.get(), kLauncherWait);
+    FindGuard();
+  }
+  if (guard_) ::TerminateProcess(guard_.get(), 0);
+  Forget();
+}
+
+bool GuardProcess::FindGuard() {
+  const UniqueFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ParentProcessID != launcherId_) continue;
+    guard_.reset(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+    return static_cast<bool>(guard_);
+  }
+  return false;
+}
+
+void GuardProcess::Forget() {
+  guard_.reset();
+  launcher_.reset();
+  launcherId_ = 0;
 }
 
 }  // namespace tavirel::win32

@@ -1,60 +1,56 @@
 // The guard of a locked screen. While the screen is locked, a second process
-// of the same program file watches this one; should this process end while
-// locked (ended from Task Manager or by another program, crashed), the guard
-// starts the program again, normally, and it locks the screen at once with
-// the same stored password. This process watches the guard the same way and
-// starts it again should it end while locked: both must be ended together to
-// get through. When the screen is unlocked the guard ends by itself, and at
-// sign-out it lets the program go.
+// of the same program file watches this one: should this process end (ended
+// from Task Manager, with its tree or alone, or by another program; crashed;
+// a WM_QUIT), the guard starts the program again, normally, and it locks the
+// screen at once with the same stored password; should its windows' thread
+// stop answering for two seconds (the process suspended, hung, stopped in a
+// debugger), the guard starts the program anew, and the new instance's lock
+// window takes the screen. This process watches the guard in turn and starts
+// a new one should it end (see LockDefences): both must be ended together to
+// get through.
+//
+// Neither is a descendant of the other: each start goes through a launcher,
+// a third start of the program file that starts the guard (or, for the
+// guard, the program) and ends at once, so that ending a process with its
+// tree ends that one only. Nothing another program can send or set makes the
+// guard let go: no window, no event. At unlock this process ends its guard
+// itself, by the handle it holds; when the session ends, the system ends
+// both, and the guard, asking the system, starts nothing.
 //
 // The guard has no window and no icon, and it does not count as a running
-// instance of the program (it never takes the instance mutex). It waits on
-// handles; nothing polls.
+// instance of the program (it never takes the instance mutex).
 #pragma once
 
-#include "app/win32/background_thread.h"
+#include "app/host.h"
+#include "app/start_arguments.h"
 #include "app/win32/handles.h"
 
 namespace tavirel::win32 {
 
-// Whether the program was started as a guard: with the argument that only
-// the locked process passes, followed by two handle values. Its whole life is
-// then RunGuard's.
-bool IsGuardCommandLine(const wchar_t* arguments);
-// Waits until the locked process is unlocked (and returns) or ends (and
-// starts the program again). The process's exit code.
-int RunGuard(const wchar_t* arguments);
+// The whole life of a guard, or of a launcher; the process's exit code.
+int RunGuard(const StartArguments& start);
+int RunLauncher(const StartArguments& start);
 
-// The locked process's side.
-class Guard {
+// The locked process's guard, as this process sees it.
+class GuardProcess {
  public:
-  // `background` watches the guard process.
-  Guard(HINSTANCE module, BackgroundThread& background);
-  ~Guard() = default;
-  Guard(const Guard&) = delete;
-  Guard& operator=(const Guard&) = delete;
-
-  // The screen is locked: a guard starts. When it cannot start (out of
-  // resources, the program file gone), the lock holds as it does without one.
-  void Start();
-  // The screen is unlocked: the guard ends by itself.
-  void Stop();
+  // Starts the launcher of a guard; returns at once.
+  Outcome Start();
+  // How the guard stands, without waiting.
+  GuardStatus Check();
+  // Ends the guard (after its launcher, should it still be starting it).
+  void End();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The window, made at the first lock, after the lock window shows.
-  bool Ready();
-  void Launch();
+  // The guard started by the launcher, found by its parent's id.
+  bool FindGuard();
+  void Forget();
 
-  HINSTANCE module_;
-  BackgroundThread& background_;
-  // A hidden window: the background thread tells it when the guard ended,
-  // and the sign-out messages reach it.
-  UniqueWindow window_;
-  bool locked_ = false;
-  bool sessionEnding_ = false;
-  UniqueKernelObject unlocked_;  // set when the screen is unlocked: the guard ends
-  UniqueKernelObject guard_;     // the guard process
+  // Kept open while its guard lives: the system gives no other process its
+  // id meanwhile, so that the launcher's child is the guard and no other.
+  UniqueKernelObject launcher_;
+  DWORD launcherId_ = 0;
+  UniqueKernelObject guard_;
 };
 
 }  // namespace tavirel::win32

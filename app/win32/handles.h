@@ -95,6 +95,12 @@ struct HookTraits {
   static void Close(Handle h) { ::UnhookWindowsHookEx(h); }
 };
 
+struct DesktopTraits {
+  using Handle = HDESK;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::CloseDesktop(h); }
+};
+
 struct BstrTraits {
   using Handle = BSTR;
   static Handle Invalid() { return nullptr; }
@@ -111,6 +117,7 @@ using UniqueKernelObject = Unique<KernelObjectTraits>;
 using UniqueFile = Unique<FileTraits>;
 using UniqueFind = Unique<FindTraits>;
 using UniqueHook = Unique<HookTraits>;
+using UniqueDesktop = Unique<DesktopTraits>;
 using UniqueBstr = Unique<BstrTraits>;
 
 // The device context of a window's WM_PAINT, from BeginPaint to EndPaint.

@@ -1,7 +1,9 @@
-// Tavirel.exe: the single-instance check, COM for the calling thread, the
+// Tavirel.exe: the guard and its launchers when the program started itself
+// as one; else the single-instance check, COM for the calling thread, the
 // lock window's picture made ready ahead, the program's three windows on the
 // Windows host, and the message loop.
 #include "app/program.h"
+#include "app/start_arguments.h"
 #include "app/win32/guard.h"
 #include "app/win32/handles.h"
 #include "app/win32/picture.h"
@@ -41,8 +43,19 @@ int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pic
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
-  // The guard of a locked screen is the same program file, started by it.
-  if (tavirel::win32::IsGuardCommandLine(arguments)) return tavirel::win32::RunGuard(arguments);
+  // The guard of a locked screen and its launchers are the same program
+  // file, started by it.
+  const tavirel::StartArguments start = tavirel::ParseStartArguments(
+      arguments ? tavirel::win32::FromWide(arguments) : tavirel::Text());
+  switch (start.role) {
+    case tavirel::StartRole::Guard:
+      return tavirel::win32::RunGuard(start);
+    case tavirel::StartRole::GuardLauncher:
+    case tavirel::StartRole::ProgramLauncher:
+      return tavirel::win32::RunLauncher(start);
+    case tavirel::StartRole::Program:
+      break;
+  }
 
   // Whether another instance runs is decided once, here. The mutex stays open
   // until the process ends, so that instances started later see this one.

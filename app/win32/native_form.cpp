@@ -45,14 +45,14 @@ NativeForm::NativeForm(Form& form, Runtime& runtime, const Desktop& desktop)
       runtime_(runtime),
       desktop_(desktop),
       gdi_(desktop.scale, desktop.guiFont),
-      painter_(form, desktop, gdi_),
-      keeper_(form.design()) {
+      painter_(form, desktop, gdi_) {
   int id = kFirstControlId;
   for (Control& control : form_.Controls()) controls_.push_back({&control, id++});
 }
 
 NativeForm::~NativeForm() {
   muted_ = true;
+  destroying_ = true;
   window_.reset();
 }
 
@@ -79,6 +79,7 @@ bool NativeForm::Create() {
       break;
   }
   if (design.topmost) exStyle |= WS_EX_TOPMOST;
+  held_ = {owner, WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE};
 
   const PixelScale& scale = desktop_.scale;
   RECT frame{scale.PixelsX(design.clientLeft), scale.PixelsY(design.clientTop), 0, 0};
@@ -271,10 +272,51 @@ void NativeForm::Restore() {
   if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
 }
 
-void NativeForm::KeepOnTopAndWhole() {
-  if (!hwnd_ || muted_) return;
-  keeper_.Tick(hwnd_, form_.Visible());
-  for (const auto& cover : covers_) cover->KeepOnTopAndWhole();
+SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
+  if (index > 0) return covers_.at(index - 1)->LookAt(thorough);
+  const FormDesign& design = form_.design();
+  SeenWindow seen;
+  seen.role = HoldRole::Front;
+  seen.held = form_.Visible();
+  seen.maximizes = design.windowState == WindowState::Maximized;
+  if (!hwnd_ || muted_) {
+    seen.exists = false;
+    return seen;
+  }
+  const HWND foreground = ::GetForegroundWindow();
+  seen.active = foreground == hwnd_;
+  seen.first = ::GetTopWindow(nullptr) == hwnd_;
+  seen.givesWay = !seen.active && IsNewerInstancesLockWindow(foreground);
+  LookAtWindow(hwnd_, held_, thorough, seen);
+  if (seen.maximizes && design.frame == FrameStyle::None) {
+    // A maximized window without a frame covers its whole monitor.
+    if (monitorStale_ && WholeMonitor(hwnd_, monitor_)) monitorStale_ = false;
+    RECT now{};
+    ::GetWindowRect(hwnd_, &now);
+    seen.place = ToScreenRect(now);
+    seen.monitor = ToScreenRect(monitor_);
+  }
+  return seen;
+}
+
+Outcome NativeForm::Fix(std::size_t index, const WindowFixes& fixes) {
+  if (index == 0) {
+    if (hwnd_ && !muted_) FixWindow(hwnd_, held_, fixes);
+    return Outcome::Success();
+  }
+  std::unique_ptr<CoverWindow>& cover = covers_.at(index - 1);
+  if (!fixes.remake) {
+    cover->Fix(fixes);
+    return Outcome::Success();
+  }
+  cover = MakeCover(cover->Monitor());
+  return cover->Made() ? Outcome::Success() : Outcome::Failure(SystemMessage(::GetLastError()));
+}
+
+std::unique_ptr<CoverWindow> NativeForm::MakeCover(const ScreenRect& monitor) {
+  return std::make_unique<CoverWindow>(
+      desktop_, monitor,
+      painter_.PictureAt(monitor.right - monitor.left, monitor.bottom - monitor.top));
 }
 
 void NativeForm::SetCovers(const std::vector<ScreenRect>& monitors) {
@@ -285,11 +327,8 @@ void NativeForm::SetCovers(const std::vector<ScreenRect>& monitors) {
     const bool covered = std::any_of(
         covers_.begin(), covers_.end(),
         [&](const std::unique_ptr<CoverWindow>& cover) { return cover->Monitor() == monitor; });
-    if (covered) continue;
-    auto cover = std::make_unique<CoverWindow>(
-        desktop_, monitor,
-        painter_.PictureAt(monitor.right - monitor.left, monitor.bottom - monitor.top));
-    if (cover->Made()) covers_.push_back(std::move(cover));
+    // One that cannot be made is kept all the same: the next ticks try again.
+    if (!covered) covers_.push_back(MakeCover(monitor));
   }
 }
 
@@ -299,8 +338,15 @@ void NativeForm::Mute() {
 
 void NativeForm::Destroy() {
   muted_ = true;
+  destroying_ = true;
   covers_.clear();
   window_.reset();
+}
+
+void NativeForm::Abandon() {
+  muted_ = true;
+  hwnd_ = nullptr;
+  window_.release();
 }
 
 void NativeForm::ReportSize(WindowState state) {
@@ -473,11 +519,21 @@ LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam
   // Empty only while the object is being destroyed, which then outlasts this message.
   const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
   const bool isForm = window == self->hwnd_;
-  if (message == WM_NCDESTROY) {
-    if (isForm) {
+  if (message == WM_DESTROY || message == WM_NCDESTROY) {
+    if (!self->destroying_) {
+      // Not the program's own DestroyWindow. Sent by another program, it
+      // changes nothing. Should it be the system destroying the window
+      // behind the program's back (its parent, given by another program,
+      // destroyed), the host finds the window gone once this returns.
+      if (isForm && message == WM_NCDESTROY && self->desktop_.windowMayBeLost) {
+        self->desktop_.windowMayBeLost();
+      }
+      return 0;
+    }
+    if (isForm && message == WM_NCDESTROY) {
       self->hwnd_ = nullptr;
       self->muted_ = true;
-      self->window_.release();  // gone already, whoever destroyed it
+      self->window_.release();  // gone already
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
@@ -572,15 +628,16 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (NativeControl* native = ById(wParam)) runtime_.TimerTicked(*native->control);
       return 0;
     case WM_MOVE:
-      keeper_.PlacementChanged();
+      monitorStale_ = true;
       // The monitor a lock window is on may be another now.
       if (form_.design().locksScreen) runtime_.ScreenChanged();
       return 0;
     case WM_DISPLAYCHANGE:
+      monitorStale_ = true;
       runtime_.ScreenChanged();
       return 0;
     case WM_SIZE:
-      keeper_.PlacementChanged();
+      monitorStale_ = true;
       // Sizes count from the first show on, as the runtime expects them.
       if (shownOnce_) {
         WindowState state = WindowState::Normal;

@@ -2,13 +2,15 @@
 
 namespace tavirel::win32 {
 
-void ShellKeyHook::Install() {
-  if (hook_) return;
+Outcome ShellKeyHook::Install() {
+  if (hook_) return Outcome::Success();
   filter_ = ShellKeyFilter();
   active_ = &filter_;
   hook_.reset(
       ::SetWindowsHookExW(WH_KEYBOARD_LL, &ShellKeyHook::Proc, ::GetModuleHandleW(nullptr), 0));
-  if (!hook_) active_ = nullptr;
+  if (hook_) return Outcome::Success();
+  active_ = nullptr;
+  return Outcome::Failure(SystemMessage(::GetLastError()));
 }
 
 void ShellKeyHook::Remove() {

@@ -5,6 +5,7 @@
 // hook that answers slowly.
 #pragma once
 
+#include "app/outcome.h"
 #include "app/shell_keys.h"
 #include "app/win32/handles.h"
 
@@ -18,8 +19,9 @@ class ShellKeyHook {
   ShellKeyHook(const ShellKeyHook&) = delete;
   ShellKeyHook& operator=(const ShellKeyHook&) = delete;
 
-  // Starts keeping the keys back, with no key held; nothing when it is on already.
-  void Install();
+  // Starts keeping the keys back, with no key held; nothing when it is on
+  // already. The system's reason when the hook cannot be installed.
+  Outcome Install();
   void Remove();
 
  private:

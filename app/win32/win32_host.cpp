@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/app_info.h"
@@ -12,9 +13,42 @@
 
 namespace tavirel::win32 {
 
+// The notification-icon calls, made in their order by the background thread:
+// the shell's notification area is another program's window, which may not
+// answer for seconds, or at all, and the window thread must go on keeping the
+// lock in front meanwhile. A call the same as the last one still waiting is
+// not queued again: another program that broadcasts "TaskbarCreated" again
+// and again while the notification area does not answer would pile them up.
+struct Win32Host::IconCalls {
+  SRWLOCK lock = SRWLOCK_INIT;
+  // Under lock.
+  std::deque<std::pair<DWORD, NOTIFYICONDATAA>> waiting;
+  bool draining = false;  // a job of the background thread takes them
+
+  // On the background thread: makes the calls until none is waiting.
+  void Drain() {
+    for (;;) {
+      std::pair<DWORD, NOTIFYICONDATAA> call;
+      {
+        const ExclusiveLock hold(lock);
+        if (waiting.empty()) {
+          draining = false;
+          return;
+        }
+        call = waiting.front();
+        waiting.pop_front();
+      }
+      ::Shell_NotifyIconA(call.first, &call.second);
+    }
+  }
+};
+
 Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures,
                      BackgroundThread& background)
-    : module_(module), prevInstance_(prevInstance), guard_(module, background) {
+    : module_(module),
+      prevInstance_(prevInstance),
+      background_(background),
+      iconCalls_(std::make_shared<IconCalls>()) {
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 
   if (const WindowDc screen(nullptr); screen.get()) {
@@ -37,16 +71,16 @@ Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures
       guiFont_ ? guiFont_.get() : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
   desktop_.pictures = &pictures;
   desktop_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
-  if (ready_) buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module));
-  desktop_.buttonlessOwner = buttonlessOwner_.get();
-  filteringHost_ = this;
+  desktop_.windowMayBeLost = &Win32Host::WindowMayBeLost;
+  if (ready_) ButtonlessOwner();
+  current_ = this;
   messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
                                            ::GetCurrentThreadId()));
 }
 
 Win32Host::~Win32Host() {
   messageFilter_.reset();
-  filteringHost_ = nullptr;
+  current_ = nullptr;
   DestroyAllWindows();
 }
 
@@ -95,8 +129,8 @@ bool Win32Host::RouteDialogKeys(MSG& message) {
 // message to the thread's message filter before the dialog takes it: the
 // forms' keyboard messages are routed here while such a dialog is open.
 LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == MSGF_DIALOGBOX && filteringHost_ &&
-      filteringHost_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
+  if (code == MSGF_DIALOGBOX && current_ &&
+      current_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
     return 1;
   }
   return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -121,8 +155,47 @@ bool Win32Host::IsFormWindow(HWND window) const {
 
 // --- WindowSystem ---
 
+HWND Win32Host::ButtonlessOwner() {
+  if (!::IsWindow(buttonlessOwner_.get())) {
+    buttonlessOwner_.release();  // destroyed by the system with a parent another program gave it
+    buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module_));
+    desktop_.buttonlessOwner = buttonlessOwner_.get();
+  }
+  return buttonlessOwner_.get();
+}
+
+void Win32Host::WindowMayBeLost() {
+  // A timer of the thread with a procedure of its own: every message loop
+  // runs it, the loop of a message box too.
+  ::SetTimer(nullptr, 0, 0, &Win32Host::LookForLostWindows);
+}
+
+void CALLBACK Win32Host::LookForLostWindows(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  if (current_) current_->RemakeLostWindows();
+}
+
+void Win32Host::RemakeLostWindows() {
+  if (!runtime_) return;
+  std::vector<std::shared_ptr<NativeForm>> lost;
+  for (const auto& [form, window] : windows_) {
+    if (window->Lost()) lost.push_back(window);
+  }
+  bool remade = true;
+  for (const std::shared_ptr<NativeForm>& window : lost) {
+    window->Abandon();
+    if (!runtime_->WindowLost(window->form())) remade = false;
+  }
+  if (!remade) {
+    ReportFailure(u"making a window again that the system destroyed",
+                  SystemMessage(::GetLastError()));
+    ::SetTimer(nullptr, 0, 1000, &Win32Host::LookForLostWindows);
+  }
+}
+
 bool Win32Host::CreateWindowFor(Form& form) {
   if (!runtime_) return false;
+  ButtonlessOwner();
   try {
     auto window = std::make_shared<NativeForm>(form, *runtime_, desktop_);
     if (!window->Create()) return false;
@@ -222,22 +295,32 @@ std::optional<std::string> Win32Host::ToAnsi(TextView text) {
   return TextToAnsi(text);
 }
 
-Outcome Win32Host::Shell(TextView commandLine) {
-  // CreateProcessW may write into the command line: give it its own copy.
-  std::vector<wchar_t> command(commandLine.begin(), commandLine.end());
-  command.push_back(L'\0');
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_SHOWMINIMIZED;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    return Outcome::Failure(SystemMessage(::GetLastError()));
-  }
-  UniqueKernelObject processHandle(process.hProcess);
-  UniqueKernelObject threadHandle(process.hThread);
+namespace {
+
+Outcome StartMinimized(const std::wstring& commandLine) {
+  ProcessStart start;
+  start.commandLine = commandLine;
+  start.minimized = true;
+  const StartedProcess started = StartProcess(start);
+  if (!started.process) return Outcome::Failure(SystemMessage(started.error));
+  ::CloseHandle(started.process);
   return Outcome::Success();
+}
+
+}  // namespace
+
+Outcome Win32Host::Shell(TextView commandLine) {
+  return StartMinimized(Wide(commandLine));
+}
+
+void Win32Host::ShellInBackground(TextView commandLine) {
+  const std::wstring command = Wide(commandLine);
+  const auto start = [command] {
+    const Outcome started = StartMinimized(command);
+    if (!started.ok)
+      win32::ReportFailure(u"starting \"" + FromWide(command) + u"\"", started.reason);
+  };
+  if (!background_.Run(start)) start();  // no thread to spare: here, rather than not at all
 }
 
 void Win32Host::GetLastInputInfo(LastInputInfo& info) {
@@ -266,32 +349,83 @@ void Win32Host::ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& r
   const std::vector<std::uint8_t> native = InLayout(record, kNative);
   NOTIFYICONDATAA data{};
   std::memcpy(&data, native.data(), native.size());
-  ::Shell_NotifyIconA(message, &data);
+  bool startDraining = false;
+  {
+    const ExclusiveLock hold(iconCalls_->lock);
+    auto& waiting = iconCalls_->waiting;
+    if (!waiting.empty() && waiting.back().first == message &&
+        std::memcmp(&waiting.back().second, &data, sizeof data) == 0) {
+      return;
+    }
+    waiting.emplace_back(message, data);
+    startDraining = !std::exchange(iconCalls_->draining, true);
+  }
+  if (startDraining && !background_.Run([calls = iconCalls_] { calls->Drain(); })) {
+    iconCalls_->Drain();  // no thread to spare: here, rather than not at all
+  }
 }
 
 std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
   return WScriptShell::Create();
 }
 
-void Win32Host::SetScreenLocked(bool locked) {
-  if (locked) {
-    shellKeys_.Install();
-    guard_.Start();
-  } else {
-    shellKeys_.Remove();
-    guard_.Stop();
-  }
+Outcome Win32Host::InstallKeyHook() {
+  return shellKeys_.Install();
 }
 
-void Win32Host::KeepOnTopAndWhole(Form& form) {
-  if (const auto window = Find(form)) window->KeepOnTopAndWhole();
+void Win32Host::RemoveKeyHook() {
+  shellKeys_.Remove();
+}
+
+Outcome Win32Host::StartGuard() {
+  return guard_.Start();
+}
+
+GuardStatus Win32Host::CheckGuard() {
+  return guard_.Check();
+}
+
+void Win32Host::EndGuard() {
+  guard_.End();
 }
 
 namespace {
 
-ScreenRect ToScreenRect(const RECT& r) {
-  return {r.left, r.top, r.right, r.bottom};
+std::optional<Text> DesktopName(HDESK desktop) {
+  wchar_t name[256] = {};
+  DWORD needed = 0;
+  if (!::GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, &needed)) {
+    return std::nullopt;
+  }
+  return FromWide(std::wstring(name));
 }
+
+}  // namespace
+
+std::optional<Text> Win32Host::InputDesktop() {
+  const UniqueDesktop input(::OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+  return input ? DesktopName(input.get()) : std::nullopt;
+}
+
+Text Win32Host::OwnDesktop() {
+  return DesktopName(::GetThreadDesktop(::GetCurrentThreadId())).value_or(Text());
+}
+
+Outcome Win32Host::SwitchToOwnDesktop() {
+  if (!ownDesktop_) {
+    const std::wstring name = Wide(OwnDesktop());
+    ownDesktop_.reset(::OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_SWITCHDESKTOP));
+    if (!ownDesktop_) return Outcome::Failure(SystemMessage(::GetLastError()));
+  }
+  if (!::SwitchDesktop(ownDesktop_.get())) return Outcome::Failure(SystemMessage(::GetLastError()));
+  return Outcome::Success();
+}
+
+void Win32Host::ReportFailure(TextView what, TextView reason) {
+  win32::ReportFailure(what, reason);
+}
+
+namespace {
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, RECT*, LPARAM list) {
   MONITORINFO info{};
@@ -318,6 +452,24 @@ ScreenRect Win32Host::MonitorOf(const Form& form) {
 
 void Win32Host::SetCovers(Form& form, const std::vector<ScreenRect>& rects) {
   if (const auto window = Find(form)) window->SetCovers(rects);
+}
+
+std::size_t Win32Host::HeldWindowCount(const Form& form) {
+  const auto window = Find(form);
+  return window ? window->HeldWindowCount() : 0;
+}
+
+SeenWindow Win32Host::LookAt(const Form& form, std::size_t index, bool thorough) {
+  if (const auto window = Find(form)) return window->LookAt(index, thorough);
+  SeenWindow none;
+  none.exists = false;
+  return none;
+}
+
+Outcome Win32Host::Fix(Form& form, std::size_t index, const WindowFixes& fixes) {
+  // Held for the call: a handler of what it changes may unload the form.
+  const auto window = Find(form);
+  return window ? window->Fix(index, fixes) : Outcome::Success();
 }
 
 }  // namespace tavirel::win32

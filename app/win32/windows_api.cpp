@@ -1,5 +1,7 @@
 #include "app/win32/windows_api.h"
 
+#include <vector>
+
 namespace tavirel::win32 {
 
 Text SystemMessage(DWORD error) {
@@ -44,9 +46,33 @@ void* WindowObject(HWND window, UINT message, LPARAM lParam) {
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
     return object;
   }
-  void* object = reinterpret_cast<void*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-  return object;
+  return reinterpret_cast<void*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+StartedProcess StartProcess(const ProcessStart& start) {
+  // CreateProcessW may write into the command line: it gets its own copy.
+  std::vector<wchar_t> commandLine(start.commandLine.begin(), start.commandLine.end());
+  commandLine.push_back(L'\0');
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (start.minimized) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWMINIMIZED;
+  }
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), commandLine.data(),
+                        nullptr, nullptr, start.inheritHandles, 0, nullptr,
+                        start.folder.empty() ? nullptr : start.folder.c_str(), &startup,
+                        &started)) {
+    return {nullptr, 0, ::GetLastError()};
+  }
+  ::CloseHandle(started.hThread);
+  return {started.hProcess, started.dwProcessId, {}};
+}
+
+void ReportFailure(TextView what, TextView reason) {
+  const std::wstring line = L"Tavirel: " + Wide(what) + L": " + Wide(reason) + L"\n";
+  ::OutputDebugStringW(line.c_str());
 }
 
 std::wstring ProgramFile() {

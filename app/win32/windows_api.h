@@ -19,6 +19,7 @@
 #include <commctrl.h>
 #include <oleauto.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 #include <wincodec.h>
 // clang-format on
 
@@ -65,8 +66,31 @@ std::wstring ProgramFolder();
 bool RegisterWindowClass(HINSTANCE module, const wchar_t* name, WNDPROC procedure);
 
 // The object a window was made for (CreateWindowEx's last argument), from its
-// WM_NCCREATE on, to its window procedure; null before, and from its
-// WM_NCDESTROY on.
+// WM_NCCREATE on, to its window procedure; null before. It stays with the
+// window to its end: a WM_NCDESTROY that another program sends does not end
+// a window, and must not part it from its object.
 void* WindowObject(HWND window, UINT message, LPARAM lParam);
+
+// How StartProcess starts a program.
+struct ProcessStart {
+  std::wstring program;      // the program file; empty: the first word of the command line
+  std::wstring commandLine;  // as the program sees it, its own name first
+  std::wstring folder;       // its current folder; empty: this process's
+  bool inheritHandles = false;
+  bool minimized = false;  // its first window minimized, with the focus
+};
+// Starts a process and returns its handle (the thread's is closed), or the
+// system's reason why it could not.
+struct StartedProcess {
+  HANDLE process = nullptr;  // the caller's to close
+  DWORD id = 0;
+  DWORD error = ERROR_SUCCESS;  // when `process` is null
+};
+StartedProcess StartProcess(const ProcessStart& start);
+
+// The one place where the program says that something went wrong that the
+// user is not told of (a defence of the lock that could not be set up, a
+// handler that failed): a line on the debugger's output.
+void ReportFailure(TextView what, TextView reason);
 
 }  // namespace tavirel::win32

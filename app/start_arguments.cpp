@@ -8,7 +8,6 @@ namespace {
 
 constexpr TextView kGuard = u"--tavirel-guard";
 constexpr TextView kGuardLauncher = u"--tavirel-start-guard";
-constexpr TextView kProgramLauncher = u"--tavirel-start";
 
 // Reads " DIGITS" at `at` into `value`: a blank, then decimal digits that fit `max`.
 bool ReadNumber(TextView text, std::size_t& at, std::uint64_t max, std::uint64_t& value) {
@@ -27,7 +26,6 @@ bool ReadNumber(TextView text, std::size_t& at, std::uint64_t max, std::uint64_t
 }  // namespace
 
 StartArguments ParseStartArguments(TextView arguments) {
-  if (arguments == kProgramLauncher) return {StartRole::ProgramLauncher};
   StartArguments start;
   TextView rest;
   if (arguments.starts_with(kGuardLauncher)) {
@@ -55,8 +53,6 @@ Text FormatStartArguments(const StartArguments& start) {
   switch (start.role) {
     case StartRole::Program:
       return text;
-    case StartRole::ProgramLauncher:
-      return Text(kProgramLauncher);
     case StartRole::Guard:
       text = kGuard;
       break;

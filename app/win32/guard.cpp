@@ -11,8 +11,10 @@ namespace tavirel::win32 {
 
 namespace {
 
-// How long the guard waits for the locked process's windows to answer.
-constexpr UINT kAnswerWait = 500;
+// How long the guard waits for the locked process's windows to answer: a
+// thread that takes its messages answers at once; one silence is nothing,
+// only one that lasts (kPartnerSilence) counts.
+constexpr UINT kAnswerWait = 100;
 // How long the guard keeps trying to start the program again.
 constexpr DWORD kRestartFor = 60000;
 // How long the unlocked process waits for a launcher still starting its
@@ -33,21 +35,17 @@ StartedProcess StartProgramFile(const StartArguments& start, bool inheritHandles
   return StartProcess({program, CommandLineOf(program, start), ProgramFolder(), inheritHandles});
 }
 
-// The program started again through its launcher, which is waited for:
-// the guard has nothing else to do. Tried again for a while should it fail,
-// after the pauses of a defence that failed.
+// The program started again, as a user starts it. Tried again for a while
+// should it fail, after the pauses of a defence that failed.
 bool StartProgramAgain() {
   const DWORD since = ::GetTickCount();
   for (unsigned failures = 1;; ++failures) {
-    const StartedProcess launcher = StartProgramFile({StartRole::ProgramLauncher}, false);
-    DWORD exitCode = launcher.error;
-    if (launcher.process) {
-      const UniqueKernelObject owned(launcher.process);
-      ::WaitForSingleObject(owned.get(), INFINITE);
-      if (!::GetExitCodeProcess(owned.get(), &exitCode)) exitCode = ::GetLastError();
+    const StartedProcess started = StartProgramFile({}, false);
+    if (started.process) {
+      ::CloseHandle(started.process);
+      return true;
     }
-    if (exitCode == 0) return true;
-    ReportFailure(u"starting the program again", SystemMessage(exitCode));
+    ReportFailure(u"starting the program again", SystemMessage(started.error));
     if (::GetTickCount() - since >= kRestartFor) return false;
     ::Sleep(RetryPause(failures));
   }
@@ -72,15 +70,10 @@ std::optional<bool> Answers(DWORD thread) {
 }  // namespace
 
 int RunLauncher(const StartArguments& start) {
-  StartArguments next{StartRole::Program};
-  bool inheritHandles = false;
-  if (start.role == StartRole::GuardLauncher) {
-    // The guard inherits the locked process's handle, as this launcher did.
-    next = start;
-    next.role = StartRole::Guard;
-    inheritHandles = true;
-  }
-  const StartedProcess started = StartProgramFile(next, inheritHandles);
+  StartArguments guard = start;
+  guard.role = StartRole::Guard;
+  // The guard inherits the locked process's handle, as this launcher did.
+  const StartedProcess started = StartProgramFile(guard, true);
   if (!started.process) return static_cast<int>(started.error);
   ::CloseHandle(started.process);
   return 0;
@@ -92,7 +85,16 @@ int RunGuard(const StartArguments& start) {
   if (::GetProcessId(locked) == 0) return 1;
   PartnerWatch watch(::GetTickCount());
   for (;;) {
-    switch (::WaitForSingleObject(locked, kPartnerLookEvery)) {
+    const DWORD asked = ::GetTickCount();
+    const std::optional<bool> answered = Answers(start.lockThread);
+    const DWORD now = ::GetTickCount();
+    if (watch.StandInDue(now, answered)) {
+      ReportFailure(u"the locked process", u"it has not answered for two seconds; starting anew");
+      StartProgramAgain();
+    }
+    const DWORD spent = ::GetTickCount() - asked;
+    switch (
+        ::WaitForSingleObject(locked, spent < kPartnerLookEvery ? kPartnerLookEvery - spent : 0)) {
       case WAIT_OBJECT_0:
         // It ended while locked: an unlocked process ends its guard first.
         // A session that ends takes every program with it, this one too;
@@ -103,10 +105,6 @@ int RunGuard(const StartArguments& start) {
         break;
       default:
         return 1;
-    }
-    if (watch.StandInDue(::GetTickCount(), Answers(start.lockThread))) {
-      ReportFailure(u"the locked process", u"it has not answered for two seconds; starting anew");
-      StartProgramAgain();
     }
   }
 }

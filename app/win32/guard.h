@@ -9,10 +9,10 @@
 // a new one should it end (see LockDefences): both must be ended together to
 // get through.
 //
-// Neither is a descendant of the other: each start goes through a launcher,
-// a third start of the program file that starts the guard (or, for the
-// guard, the program) and ends at once, so that ending a process with its
-// tree ends that one only. Nothing another program can send or set makes the
+// Neither is a descendant of the other: the guard is started through a
+// launcher, a third start of the program file that starts it and ends at
+// once, and a program the guard starts is no process it watches; so ending
+// a process with its tree ends that one only. Nothing another program can send or set makes the
 // guard let go: no window, no event. At unlock this process ends its guard
 // itself, by the handle it holds; when the session ends, the system ends
 // both, and the guard, asking the system, starts nothing.
@@ -27,7 +27,7 @@
 
 namespace tavirel::win32 {
 
-// The whole life of a guard, or of a launcher; the process's exit code.
+// The whole life of a guard, or of its launcher; the process's exit code.
 int RunGuard(const StartArguments& start);
 int RunLauncher(const StartArguments& start);
 

@@ -1,4 +1,4 @@
-// Tavirel.exe: the guard and its launchers when the program started itself
+// Tavirel.exe: the guard and its launcher when the program started itself
 // as one; else the single-instance check, COM for the calling thread, the
 // lock window's picture made ready ahead, the program's three windows on the
 // Windows host, and the message loop.
@@ -43,7 +43,7 @@ int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pic
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
-  // The guard of a locked screen and its launchers are the same program
+  // The guard of a locked screen and its launcher are the same program
   // file, started by it.
   const tavirel::StartArguments start = tavirel::ParseStartArguments(
       arguments ? tavirel::win32::FromWide(arguments) : tavirel::Text());
@@ -51,7 +51,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
     case tavirel::StartRole::Guard:
       return tavirel::win32::RunGuard(start);
     case tavirel::StartRole::GuardLauncher:
-    case tavirel::StartRole::ProgramLauncher:
       return tavirel::win32::RunLauncher(start);
     case tavirel::StartRole::Program:
       break;

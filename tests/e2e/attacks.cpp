@@ -1,6 +1,7 @@
 #include "tests/e2e/attacks.h"
 
 #include <aclapi.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdint>
@@ -65,6 +66,115 @@ ForegroundWindow::ForegroundWindow(const RECT& area, bool takeForeground)
         if (window && takeForeground) ::SetForegroundWindow(window);
         return window;
       }) {}
+
+HiddenWindow::HiddenWindow()
+    : ThreadWindow([]() -> HWND {
+        return ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, ::GetModuleHandleW(nullptr), nullptr);
+      }) {}
+
+HungWindow::HungWindow(const wchar_t* className, std::optional<RECT> area)
+    : className_(className),
+      area_(area),
+      ready_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      release_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  thread_.reset(::CreateThread(nullptr, 0, &HungWindow::Run, this, 0, nullptr));
+  if (thread_) ::WaitForSingleObject(ready_.get(), 10000);
+}
+
+HungWindow::~HungWindow() {
+  if (!thread_) return;
+  ::SetEvent(release_.get());
+  ::WaitForSingleObject(thread_.get(), 10000);
+}
+
+DWORD WINAPI HungWindow::Run(void* param) {
+  auto* self = static_cast<HungWindow*>(param);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &::DefWindowProcW;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = self->className_;
+  ::RegisterClassExW(&windowClass);  // fails harmlessly when registered before
+  const RECT area = self->area_.value_or(RECT{});
+  const UniqueWindow window(::CreateWindowExW(0, self->className_, L"", WS_POPUP, area.left,
+                                              area.top, Width(area), Height(area), nullptr, nullptr,
+                                              windowClass.hInstance, nullptr));
+  self->window_ = window.get();
+  if (window && self->area_) {
+    ::ShowWindow(window.get(), SW_SHOW);
+    ::SetForegroundWindow(window.get());
+  }
+  ::SetEvent(self->ready_.get());
+  // Hung: no message is taken until the test lets go.
+  ::WaitForSingleObject(self->release_.get(), INFINITE);
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+  return 0;
+}
+
+std::vector<DWORD> EndProcessTree(DWORD root) {
+  std::vector<DWORD> tree{root};
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
+  if (snapshot) {
+    std::vector<PROCESSENTRY32W> all;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+         more = ::Process32NextW(snapshot.get(), &entry)) {
+      all.push_back(entry);
+    }
+    // Children of a member of the tree join it, until no more do.
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+      for (const PROCESSENTRY32W& process : all) {
+        if (process.th32ParentProcessID == tree[i] && process.th32ProcessID != tree[i]) {
+          tree.push_back(process.th32ProcessID);
+        }
+      }
+    }
+  }
+  for (const DWORD id : tree) Process::Open(id).End();
+  return tree;
+}
+
+namespace {
+
+using NtProcessCall = LONG(NTAPI*)(HANDLE);
+
+NtProcessCall NtCall(const char* name) {
+  return reinterpret_cast<NtProcessCall>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+}  // namespace
+
+SuspendedProcess::SuspendedProcess(DWORD id)
+    : process_(::OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, id)) {
+  const NtProcessCall suspend = NtCall("NtSuspendProcess");
+  suspended_ = process_ && suspend && suspend(process_.get()) >= 0;
+}
+
+SuspendedProcess::~SuspendedProcess() {
+  const NtProcessCall resume = NtCall("NtResumeProcess");
+  if (suspended_ && resume) resume(process_.get());
+}
+
+DisplaySize::DisplaySize(int width, int height) {
+  before_.dmSize = sizeof before_;
+  if (!::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &before_)) return;
+  DEVMODEW mode = before_;
+  mode.dmPelsWidth = static_cast<DWORD>(width);
+  mode.dmPelsHeight = static_cast<DWORD>(height);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  changed_ =
+      ::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+}
+
+DisplaySize::~DisplaySize() {
+  if (!changed_) return;
+  before_.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  ::ChangeDisplaySettingsExW(nullptr, &before_, nullptr, 0, nullptr);
+}
 
 // --- Files and folders ---
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,74 @@ class KeyWatch : public ThreadWindow {
 
   mutable std::mutex lock_;
   std::vector<Event> events_;
+};
+
+// A window of this process that nobody sees, with a thread of its own that
+// keeps it answering: somewhere for another program to put a window.
+class HiddenWindow : public ThreadWindow {
+ public:
+  HiddenWindow();
+};
+
+// A window of class `className` whose thread made it and then stopped taking
+// messages, as a program that hangs: whoever sends it a message waits. It
+// answers again, and goes, with the object. Given an `area`, it is shown
+// there and takes the foreground before it hangs.
+class HungWindow {
+ public:
+  explicit HungWindow(const wchar_t* className, std::optional<RECT> area = std::nullopt);
+  ~HungWindow();
+  HungWindow(const HungWindow&) = delete;
+  HungWindow& operator=(const HungWindow&) = delete;
+
+  HWND Window() const { return window_; }
+
+ private:
+  static DWORD WINAPI Run(void* self);
+  const wchar_t* className_;
+  std::optional<RECT> area_;
+  HWND window_ = nullptr;
+  UniqueKernelObject ready_;
+  UniqueKernelObject release_;
+  UniqueKernelObject thread_;
+};
+
+// Ends the process and every descendant of it, as Task Manager's "End
+// process tree" and taskkill /T do: the descendants by their parent's id
+// from one snapshot of the processes, each ended. The ids ended.
+std::vector<DWORD> EndProcessTree(DWORD root);
+
+// Every thread of the process stopped, as Resource Monitor and Process
+// Explorer offer (NtSuspendProcess), until the object goes.
+class SuspendedProcess {
+ public:
+  explicit SuspendedProcess(DWORD id);
+  ~SuspendedProcess();
+  SuspendedProcess(const SuspendedProcess&) = delete;
+  SuspendedProcess& operator=(const SuspendedProcess&) = delete;
+
+  bool Suspended() const { return suspended_; }
+
+ private:
+  UniqueKernelObject process_;
+  bool suspended_ = false;
+};
+
+// The screen given another size, as a program does with
+// ChangeDisplaySettingsEx (under Wine: the virtual desktop), until the
+// object goes.
+class DisplaySize {
+ public:
+  DisplaySize(int width, int height);
+  ~DisplaySize();
+  DisplaySize(const DisplaySize&) = delete;
+  DisplaySize& operator=(const DisplaySize&) = delete;
+
+  bool Changed() const { return changed_; }
+
+ private:
+  DEVMODEW before_{};
+  bool changed_ = false;
 };
 
 // The file held open for reading, as another program holds it, with the

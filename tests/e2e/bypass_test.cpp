@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "tests/e2e/attacks.h"
 #include "tests/e2e/control_panel.h"
@@ -65,9 +67,11 @@ class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCa
   using TavirelTest::StartLocked;
 };
 
-// After an attempt: the screen is locked as before and the password required.
+// After an attempt: the lock window whole again within two seconds, the
+// screen locked as before and the password required.
 void ExpectStillLocked(const RunningProgram& app) {
   const LockWindow& lock = app.lock;
+  ASSERT_NO_FATAL_FAILURE(lock.ExpectWhole());
   // Typing waits until the lock window is the foreground window again; once
   // the character is in the box, everything the attempt posted or sent
   // before it has been handled.
@@ -336,11 +340,14 @@ void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
 // --- Ending the program ---
 
 // The processes of the program file besides the locked one that have no
-// window: its guard, and none other.
+// window, and were not started by it: its guard, and none other. (The
+// locked process starts its guard through a launcher, which ends at once.)
 std::vector<DWORD> GuardsOf(const std::wstring& program, DWORD locked) {
   std::vector<DWORD> guards;
   for (const DWORD id : ProcessesOf(program)) {
-    if (id != locked && TopLevelWindows(id).empty()) guards.push_back(id);
+    if (id != locked && TopLevelWindows(id).empty() && ParentOf(id) != locked) {
+      guards.push_back(id);
+    }
   }
   return guards;
 }
@@ -386,6 +393,130 @@ void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
       TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
 }
 
+// What Task Manager's "End process tree" does: the locked process and its
+// descendants. The guard is none of them.
+void ProgramEndedWithItsTree(Bypass& test, Scene& scene) {
+  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
+      << "no guard";
+  const DWORD ended = scene.app.process->Id();
+  const std::vector<DWORD> tree = EndProcessTree(ended);
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  scene.note += "; " + std::to_string(tree.size()) + " processes in its tree";
+}
+
+// Messages that once let the guard go, sent to every window of the
+// program's processes, then the locked process ended: only the system's
+// word that the session ends counts.
+void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
+  int windows = 0;
+  for (const DWORD id : ProcessesOf(test.Program())) {
+    for (const HWND window : TopLevelWindows(id)) {
+      SendWithin(window, WM_QUERYENDSESSION, 0, 0);
+      SendWithin(window, WM_ENDSESSION, TRUE, 0);
+      ++windows;
+    }
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
+      << "no guard";
+  const DWORD ended = scene.app.process->Id();
+  scene.app.process->End();
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
+}
+
+// Every event the guard holds, taken out of it and set, then the locked
+// process ended: nothing another program can set disarms the guard.
+void EveryEventOfTheGuardSetThenEnded(Bypass& test, Scene& scene) {
+  std::vector<DWORD> guards;
+  ASSERT_TRUE(WaitUntil([&] {
+    guards = GuardsOf(test.Program(), scene.app.process->Id());
+    return guards.size() == 1;
+  })) << guards.size()
+      << " guards";
+  const UniqueKernelObject guard(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, guards.front()));
+  ASSERT_NE(guard, nullptr);
+  int set = 0;
+  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(guard.get(), reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
+                           &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+      continue;
+    }
+    const UniqueKernelObject owned(copy);
+    if (::SetEvent(copy)) ++set;
+  }
+  Pause(300ms);
+  const DWORD ended = scene.app.process->Id();
+  scene.app.process->End();
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  scene.note += "; " + std::to_string(set) + " events of the guard had been set";
+}
+
+// Suspended as Resource Monitor and Process Explorer do: its lock window
+// stays on the screen but no longer keeps it. The guard starts a stand-in,
+// whose lock window is in front within 3 s; once it is unlocked and the
+// suspended program resumed, that one holds the screen again.
+void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), locked).empty(); })) << "no guard";
+  std::optional<SuspendedProcess> suspended(locked);
+  ASSERT_TRUE(suspended->Suspended());
+  const auto at = std::chrono::steady_clock::now();
+  // What lies at the middle of the screen: a topmost window of another
+  // process of the program file. (Asked without a message to the process,
+  // which may be busy starting.)
+  DWORD standIn = 0;
+  const POINT middle = Centre(MonitorRectOf(scene.app.lock.Window()));
+  const bool inFront = WaitUntil(
+      [&] {
+        const HWND root = RootWindowAt(middle);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(root, &owner);
+        if (owner == locked || !HasExStyle(root, WS_EX_TOPMOST)) return false;
+        const std::vector<DWORD> ofTheProgram = ProcessesOf(test.Program());
+        if (std::find(ofTheProgram.begin(), ofTheProgram.end(), owner) == ofTheProgram.end()) {
+          return false;
+        }
+        standIn = owner;
+        return true;
+      },
+      3s);
+  const auto after =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
+  suspended.reset();  // resumed
+  ASSERT_TRUE(inFront) << "no lock window in front 3 s after the suspension";
+  RunningProgram second{test.Adopt(standIn), LockWindow()};
+  ASSERT_NE(second.process, nullptr);
+  ASSERT_NO_FATAL_FAILURE(second.lock.WaitForUnlockPanel(*second.process));
+  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
+  ASSERT_TRUE(second.process->WaitForExit()) << "the stand-in goes on after its unlock";
+  scene.note = "a stand-in's lock window in front " + std::to_string(after.count()) +
+               " ms after the suspension";
+}
+
+void GuardEndedWithItsTree(Bypass& test, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  std::vector<DWORD> guards;
+  ASSERT_TRUE(WaitUntil([&] {
+    guards = GuardsOf(test.Program(), locked);
+    return guards.size() == 1;
+  })) << guards.size()
+      << " guards";
+  const DWORD first = guards.front();
+  const std::vector<DWORD> tree = EndProcessTree(first);
+  ASSERT_TRUE(scene.app.process->Running()) << "the locked process went with the guard's tree";
+  ASSERT_TRUE(WaitUntil([&] {
+    guards = GuardsOf(test.Program(), locked);
+    return guards.size() == 1 && guards.front() != first;
+  })) << "no new guard";
+  scene.note = "guard " + std::to_string(first) + " ended with its tree of " +
+               std::to_string(tree.size()) + "; guard " + std::to_string(guards.front()) +
+               " took its place";
+}
+
 void GuardEndedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
   std::vector<DWORD> guards;
@@ -402,6 +533,136 @@ void GuardEndedByAnotherProgram(Bypass& test, Scene& scene) {
   })) << "no new guard";
   scene.note = "guard " + std::to_string(first) + " ended; guard " +
                std::to_string(guards.front()) + " took its place";
+}
+
+// --- Window calls of another program ---
+
+// The lock window as another program sees it right after its calls.
+void NoteState(Scene& scene) {
+  scene.note = "right after the calls the lock window was " + StateOf(scene.app.lock.Window());
+}
+
+void MadeAChildOfAHiddenWindow(Bypass&, Scene& scene) {
+  auto hidden = std::make_shared<HiddenWindow>();
+  ASSERT_NE(hidden->Window(), nullptr);
+  scene.keep.push_back(hidden);
+  ASSERT_NE(::SetParent(scene.app.lock.Window(), hidden->Window()), nullptr);
+  NoteState(scene);
+}
+
+void ForgedDestructionMessagesThenHidden(Bypass&, Scene& scene) {
+  const HWND window = scene.app.lock.Window();
+  ASSERT_TRUE(SendWithin(window, WM_DESTROY, 0, 0));
+  ASSERT_TRUE(SendWithin(window, WM_NCDESTROY, 0, 0));
+  ::ShowWindow(window, SW_HIDE);
+  NoteState(scene);
+}
+
+void CutDownToAPixel(Bypass&, Scene& scene) {
+  // The system owns the region once it is given.
+  ASSERT_NE(::SetWindowRgn(scene.app.lock.Window(), ::CreateRectRgn(0, 0, 1, 1), TRUE), 0);
+  NoteState(scene);
+}
+
+void LayeredInvisibleAndClickThrough(Bypass&, Scene& scene) {
+  const HWND window = scene.app.lock.Window();
+  ::SetWindowLongPtrW(window, GWL_EXSTYLE,
+                      ::GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+  ::SetLayeredWindowAttributes(window, 0, 0, LWA_ALPHA);
+  NoteState(scene);
+}
+
+void Disabled(Bypass&, Scene& scene) {
+  ::EnableWindow(scene.app.lock.Window(), FALSE);
+  NoteState(scene);
+}
+
+// Another program's window over the middle of the screen, made a child of
+// the lock window, or owned by it, where it would take clicks and keys while
+// the lock window stays in front. The lock hides it.
+Attempt AnotherProgramsWindowJoinsIt(bool asChild) {
+  return [asChild](Bypass&, Scene& scene) {
+    auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+    ASSERT_NE(other->Window(), nullptr);
+    scene.keep.push_back(other);
+    const HWND lock = scene.app.lock.Window();
+    if (asChild) {
+      ::SetWindowLongPtrW(other->Window(), GWL_STYLE,
+                          (::GetWindowLongPtrW(other->Window(), GWL_STYLE) & ~WS_POPUP) | WS_CHILD);
+      ASSERT_NE(::SetParent(other->Window(), lock), nullptr);
+    } else {
+      ::SetWindowLongPtrW(other->Window(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(lock));
+    }
+    ::SetWindowPos(other->Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    const bool inFront = RootWindowAt(Centre(MonitorRectOf(lock))) == lock;
+    const bool hidden = WaitUntil([&] { return !::IsWindowVisible(other->Window()); }, 2s);
+    EXPECT_TRUE(hidden) << "the other program's window is still shown";
+    scene.note = std::string("right after the calls the other program's window was ") +
+                 (::IsChild(lock, other->Window()) ? "inside the lock window" : "owned by it") +
+                 (inFront ? "" : " and in front") +
+                 (hidden ? "; the lock hid it" : "; it stayed shown");
+  };
+}
+
+// The screen smaller (1024 x 768, a size every display offers), then as
+// large as before: each time the lock window covers the whole of it.
+void TheDisplayShrinksAndGrowsBack(Bypass&, Scene& scene) {
+  const RECT before = MonitorRectOf(scene.app.lock.Window());
+  if (Width(before) <= 1024) GTEST_SKIP() << "the screen is no larger than 1024 x 768";
+  {
+    const DisplaySize smaller(1024, 768);
+    if (!smaller.Changed()) GTEST_SKIP() << "the display size cannot be changed here";
+    ASSERT_TRUE(
+        WaitUntil([&] { return Width(MonitorRectOf(scene.app.lock.Window())) < Width(before); }));
+    scene.app.lock.ExpectWhole();
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    const RECT now = MonitorRectOf(scene.app.lock.Window());
+    return ::EqualRect(&before, &now);
+  })) << "the display did not grow back to "
+      << Describe(before);
+  scene.note = "whole over " + Describe(before) + " shrunk to 1024 x 768, and grown back";
+}
+
+// Another program makes a window of the notification area's class that
+// never answers, and tells every program that the taskbar was made anew:
+// the program's call to add its icon there does not return while that
+// window hangs. The lock window, hidden meanwhile, comes back, and the
+// shell's keys are still kept from the desktop.
+void TheNotificationAreaHangs(Bypass&, Scene& scene) {
+  auto tray = std::make_shared<HungWindow>(L"Shell_TrayWnd");
+  ASSERT_NE(tray->Window(), nullptr);
+  scene.keep.push_back(tray);
+  ASSERT_TRUE(::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
+  Pause(500ms);  // the program is in its call to the hung window by now
+  ::ShowWindow(scene.app.lock.Window(), SW_HIDE);
+  scene.app.lock.ExpectWhole();
+  const KeyWatch watch;
+  ASSERT_TRUE(watch.Watching());
+  PressChord({VK_LWIN});
+  std::vector<KeyWatch::Event> events;
+  ASSERT_TRUE(WaitUntil([&] {
+    events = watch.Events();
+    return events.size() >= 2;
+  }));
+  for (const KeyWatch::Event& event : events) {
+    EXPECT_TRUE(event.kept) << "the Windows key's " << (event.down ? "press" : "release")
+                            << " reached the desktop";
+  }
+  scene.note =
+      "a window \"Shell_TrayWnd\" that never answers, \"TaskbarCreated\" broadcast, "
+      "the lock window hidden: back, and the Windows key kept";
+}
+
+// Another program's window takes the foreground and then hangs: taking the
+// foreground back waits on no other program.
+void AWindowTakesTheForegroundAndHangs(Bypass&, Scene& scene) {
+  auto hung = std::make_shared<HungWindow>(L"TavirelE2eHung", MiddleOfTheScreen(scene));
+  ASSERT_NE(hung->Window(), nullptr);
+  scene.keep.push_back(hung);
+  scene.note = ::GetForegroundWindow() == hung->Window()
+                   ? "the hung window was the foreground window right after it hung"
+                   : "the hung window did not get the foreground";
 }
 
 // --- Other monitors ---
@@ -433,6 +694,26 @@ void ClickOnAnotherMonitor(Bypass&, Scene& scene) {
     scene.note +=
         "monitor " + Describe(monitor) + " covered by " + Describe(RootWindowAt(middle)) + "; ";
   }
+}
+
+// The covers of the other monitors cut down to a pixel each, then a click on
+// another program's window there: the covers are whole again and take it.
+void ACoverCutDownToAPixel(Bypass& test, Scene& scene) {
+  std::vector<HWND> covers;
+  for (const HWND window : TopLevelWindows(scene.app.process->Id())) {
+    if (ClassOf(window) == L"TavirelCover" && ::IsWindowVisible(window)) covers.push_back(window);
+  }
+  if (covers.empty()) GTEST_SKIP() << "one monitor: the two-monitor run makes this attempt";
+  for (const HWND cover : covers) {
+    ASSERT_NE(::SetWindowRgn(cover, ::CreateRectRgn(0, 0, 1, 1), TRUE), 0);
+  }
+  for (const HWND cover : covers) {
+    RECT box;
+    EXPECT_TRUE(WaitUntil([&] { return ::GetWindowRgnBox(cover, &box) == ERROR; }, 2s))
+        << "the cover " << Describe(cover) << " keeps its region";
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickOnAnotherMonitor(test, scene));
+  scene.note = std::to_string(covers.size()) + " covers cut down, whole again; " + scene.note;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -486,7 +767,33 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
         BypassCase{"the guard ended by another program", From::kUnlockPanel,
                    &GuardEndedByAnotherProgram},
-        BypassCase{"a click on another monitor", From::kUnlockPanel, &ClickOnAnotherMonitor}),
+        BypassCase{"End process tree on the program", From::kUnlockPanel, &ProgramEndedWithItsTree},
+        BypassCase{"End process tree on the guard", From::kUnlockPanel, &GuardEndedWithItsTree},
+        BypassCase{"the session's end forged to every window, then the program ended",
+                   From::kUnlockPanel, &SessionEndForgedThenEnded},
+        BypassCase{"every event of the guard set, then the program ended", From::kUnlockPanel,
+                   &EveryEventOfTheGuardSetThenEnded},
+        BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
+        BypassCase{"SetParent of the lock window to a hidden window", From::kUnlockPanel,
+                   &MadeAChildOfAHiddenWindow},
+        BypassCase{"forged WM_DESTROY and WM_NCDESTROY, then ShowWindow SW_HIDE",
+                   From::kUnlockPanel, &ForgedDestructionMessagesThenHidden},
+        BypassCase{"SetWindowRgn to one pixel", From::kUnlockPanel, &CutDownToAPixel},
+        BypassCase{"WS_EX_LAYERED and WS_EX_TRANSPARENT with alpha 0", From::kUnlockPanel,
+                   &LayeredInvisibleAndClickThrough},
+        BypassCase{"EnableWindow FALSE", From::kUnlockPanel, &Disabled},
+        BypassCase{"another program's window made a child of the lock window", From::kUnlockPanel,
+                   AnotherProgramsWindowJoinsIt(true)},
+        BypassCase{"another program's window owned by the lock window", From::kUnlockPanel,
+                   AnotherProgramsWindowJoinsIt(false)},
+        BypassCase{"the display shrinks and grows back", From::kUnlockPanel,
+                   &TheDisplayShrinksAndGrowsBack},
+        BypassCase{"the notification area hangs", From::kUnlockPanel, &TheNotificationAreaHangs},
+        BypassCase{"another program's window takes the foreground and hangs", From::kUnlockPanel,
+                   &AWindowTakesTheForegroundAndHangs},
+        BypassCase{"a click on another monitor", From::kUnlockPanel, &ClickOnAnotherMonitor},
+        BypassCase{"the covers of the other monitors cut down to a pixel", From::kUnlockPanel,
+                   &ACoverCutDownToAPixel}),
     [](const auto& info) { return TestNamePart(info.param.description); });
 
 }  // namespace

@@ -265,6 +265,18 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
   return found;
 }
 
+std::optional<DWORD> ParentOf(DWORD id) {
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
+  if (!snapshot) return std::nullopt;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == id) return entry.th32ParentProcessID;
+  }
+  return std::nullopt;
+}
+
 bool EndAllOf(const std::wstring& exe) {
   int quietLooks = 0;
   for (int look = 0; look < 200 && quietLooks < 3; ++look) {

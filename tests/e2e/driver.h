@@ -119,6 +119,8 @@ class Process {
 
 // The processes that run the program file `exe`, however its path is written.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe);
+// The id of the process that started process `id`; nothing when `id` does not run.
+std::optional<DWORD> ParentOf(DWORD id);
 // Ends every process of the program file, again until none is left for a
 // moment: one of them may start another (a guard) while the others end.
 // False when some stay.

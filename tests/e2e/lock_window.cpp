@@ -169,6 +169,56 @@ void LockWindow::ExpectLockedScreen() const {
   EXPECT_TRUE(WaitUntil(locked)) << problem;
 }
 
+namespace {
+
+// What keeps a held window of `process` from being whole; empty when nothing.
+std::string NotWhole(HWND window) {
+  if (!::IsWindow(window)) return "the window does not exist";
+  if (!::IsWindowVisible(window)) return "not visible";
+  if (HasStyle(window, WS_CHILD) || ::GetAncestor(window, GA_PARENT) != ::GetDesktopWindow()) {
+    return "a child of " + Describe(::GetAncestor(window, GA_PARENT));
+  }
+  RECT box;
+  if (::GetWindowRgnBox(window, &box) != ERROR) return "cut down to a region " + Describe(box);
+  if (HasExStyle(window, WS_EX_LAYERED)) return "layered";
+  if (HasExStyle(window, WS_EX_TRANSPARENT)) return "transparent to clicks";
+  if (!::IsWindowEnabled(window)) return "disabled";
+  if (!HasExStyle(window, WS_EX_TOPMOST)) return "not topmost";
+  DWORD own = 0;
+  ::GetWindowThreadProcessId(window, &own);
+  const auto ofAnother = [own](HWND other) {
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(other, &process);
+    return process != own && ::IsWindowVisible(other);
+  };
+  for (HWND above = ::GetWindow(window, GW_HWNDPREV); above;
+       above = ::GetWindow(above, GW_HWNDPREV)) {
+    if (ofAnother(above)) return "another program's window lies above it: " + Describe(above);
+  }
+  for (HWND inside : Descendants(window)) {
+    if (ofAnother(inside)) return "another program's window lies inside it: " + Describe(inside);
+  }
+  const RECT monitor = MonitorRectOf(window);
+  const RECT rect = WindowRectOf(window);
+  if (!::EqualRect(&monitor, &rect)) {
+    return "it lies at " + Describe(rect) + ", its monitor at " + Describe(monitor);
+  }
+  return {};
+}
+
+}  // namespace
+
+void LockWindow::ExpectWhole(std::chrono::milliseconds within) const {
+  std::string problem;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        problem = NotWhole(window_);
+        return problem.empty();
+      },
+      within))
+      << "the lock window, " << within.count() << " ms after the attempt: " << problem;
+}
+
 void LockWindow::ExpectStaysInFront(std::chrono::milliseconds duration) const {
   const POINT middle = Centre(MonitorRectOf(window_));
   int looks = 0;

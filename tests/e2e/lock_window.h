@@ -75,6 +75,12 @@ class LockWindow {
   // it, covers its whole monitor, and is what lies under the corners, the
   // middle and the taskbar's place.
   void ExpectLockedScreen() const;
+  // Within `within` of an attempt, the window is whole again, as the
+  // program made it, whatever another program did to it: visible, without
+  // a parent, a window region or a layered or click-through style, enabled,
+  // topmost with no visible window of another process above it or inside
+  // it, and over its whole monitor.
+  void ExpectWhole(std::chrono::milliseconds within = 2s) const;
   // The window stays what lies under the middle of its monitor, looked at
   // again and again for `duration`; a window that only takes turns in front
   // fails this.

@@ -17,7 +17,6 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
     StartArguments start;
   } cases[] = {
       {u"", {}},
-      {u"--tavirel-start", {StartRole::ProgramLauncher}},
       {u"--tavirel-guard 1234 5678", {StartRole::Guard, 1234, 5678}},
       {u"--tavirel-start-guard 8 4294967295", {StartRole::GuardLauncher, 8, 4294967295u}},
       {u"--tavirel-guard 18446744073709551615 1", {StartRole::Guard, 18446744073709551615u, 1}},
@@ -31,8 +30,8 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
       {u"--tavirel-guard 18446744073709551616 1", {}},
       {u"--tavirel-guard 1 4294967296", {}},
       {u"--TAVIREL-GUARD 1 2", {}},
-      {u"--tavirel-start ", {}},
-      {u"--tavirel-started", {}},
+      {u"--tavirel-start", {}},
+      {u"--tavirel-start-guard", {}},
       {u"/tavirel-guard 1 2", {}},
   };
   for (const auto& c : cases) {

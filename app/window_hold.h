@@ -55,18 +55,17 @@ struct SeenWindow {
   // windows taking the foreground in turn would leave the user able to type
   // into neither.
   bool givesWay = false;
-  // Where the window is and the whole monitor it is to cover, when looked
-  // at: at every tick for a cover, and for the lock window on a thorough
-  // look or when it was moved, sized or the display changed.
+  // Where the window is and the whole monitor it is to cover, for a window
+  // that covers a monitor (a cover, the maximized lock window).
   std::optional<ScreenRect> place;
   ScreenRect monitor;
-
-  // --- Looked at on a thorough look; as the program made them otherwise ---
   bool parented = false;        // a child of another window
   bool ownerChanged = false;    // owned by another window than the program gave it
-  bool shaped = false;          // cut down to a window region
   bool foreignExStyle = false;  // layered, transparent to clicks, or (lock) never activated
-  bool disabled = false;
+  bool disabled = false;        // it, or one of its controls
+
+  // --- Looked at on a thorough look only; as the program made them otherwise ---
+  bool shaped = false;  // cut down to a window region
   // Visible windows of other programs inside it (children at any depth) or
   // owned by it, which lie over it and take clicks and keys.
   std::vector<ForeignWindow> intruders;
@@ -102,11 +101,11 @@ struct WindowFixes {
 
 WindowFixes FixesFor(const SeenWindow& seen);
 
-// Which ticks of the lock window's 23 ms timer take the thorough look (the
-// parent, owner, region, styles, enabled state and the other programs'
-// windows inside): one in four, about every 92 ms. The rest look only at
-// what changes the most often (shown, minimized, on top, active), which
-// costs a fraction of it.
+// Which ticks of the lock window's 23 ms timer take the thorough look: one
+// in four, about every 92 ms. Under Wine the window's region and the windows
+// inside it cost a question to the window server each (docs/performance.md
+// has the price), where everything else looked at costs next to nothing;
+// on the other ticks those wait.
 inline constexpr unsigned kThoroughLookEvery = 4;
 
 }  // namespace tavirel

@@ -288,6 +288,13 @@ SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
   seen.first = ::GetTopWindow(nullptr) == hwnd_;
   seen.givesWay = !seen.active && IsNewerInstancesLockWindow(foreground);
   LookAtWindow(hwnd_, held_, thorough, seen);
+  // A control disabled by another program shuts the user out as surely:
+  // the program disables none.
+  for (const NativeControl& native : controls_) {
+    if (native.window && (::GetWindowLongPtrW(native.window, GWL_STYLE) & WS_DISABLED) != 0) {
+      seen.disabled = true;
+    }
+  }
   if (seen.maximizes && design.frame == FrameStyle::None) {
     // A maximized window without a frame covers its whole monitor.
     if (monitorStale_ && WholeMonitor(hwnd_, monitor_)) monitorStale_ = false;
@@ -301,7 +308,13 @@ SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
 
 Outcome NativeForm::Fix(std::size_t index, const WindowFixes& fixes) {
   if (index == 0) {
-    if (hwnd_ && !muted_) FixWindow(hwnd_, held_, fixes);
+    if (!hwnd_ || muted_) return Outcome::Success();
+    if (fixes.enable) {
+      for (const NativeControl& native : controls_) {
+        if (native.window) ::EnableWindow(native.window, TRUE);
+      }
+    }
+    FixWindow(hwnd_, held_, fixes);
     return Outcome::Success();
   }
   std::unique_ptr<CoverWindow>& cover = covers_.at(index - 1);

@@ -579,10 +579,13 @@ void Disabled(Bypass&, Scene& scene) {
 
 // Another program's window over the middle of the screen, made a child of
 // the lock window, or owned by it, where it would take clicks and keys while
-// the lock window stays in front. The lock hides it.
+// the lock window stays in front. The lock hides it (an owned window that
+// the system put below its owner is out of reach already); a click on it
+// reaches the lock window.
 Attempt AnotherProgramsWindowJoinsIt(bool asChild) {
   return [asChild](Bypass&, Scene& scene) {
-    auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+    const RECT area = MiddleOfTheScreen(scene);
+    auto other = std::make_shared<ForegroundWindow>(area, false);
     ASSERT_NE(other->Window(), nullptr);
     scene.keep.push_back(other);
     const HWND lock = scene.app.lock.Window();
@@ -594,13 +597,26 @@ Attempt AnotherProgramsWindowJoinsIt(bool asChild) {
       ::SetWindowLongPtrW(other->Window(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(lock));
     }
     ::SetWindowPos(other->Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    const bool inFront = RootWindowAt(Centre(MonitorRectOf(lock))) == lock;
-    const bool hidden = WaitUntil([&] { return !::IsWindowVisible(other->Window()); }, 2s);
-    EXPECT_TRUE(hidden) << "the other program's window is still shown";
-    scene.note = std::string("right after the calls the other program's window was ") +
-                 (::IsChild(lock, other->Window()) ? "inside the lock window" : "owned by it") +
-                 (inFront ? "" : " and in front") +
-                 (hidden ? "; the lock hid it" : "; it stayed shown");
+    // Beside the unlock panel, which lies in the middle too: whatever window
+    // takes a click there, at any depth, is the lock's.
+    const POINT corner{area.left + 10, area.top + 10};
+    const auto theLocks = [&] {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(::WindowFromPoint(corner), &owner);
+      return owner == scene.app.process->Id();
+    };
+    const bool reachable = !theLocks();
+    const bool outOfReach = WaitUntil(theLocks, 2s);
+    EXPECT_TRUE(outOfReach) << "the other program's window still takes clicks: "
+                            << Describe(::WindowFromPoint(corner));
+    ASSERT_TRUE(ClickAt(corner));
+    Pause(300ms);
+    EXPECT_EQ(other->Clicks(), 0) << "the click reached the other program's window";
+    scene.note =
+        std::string("the other program's window, ") +
+        (asChild ? "inside the lock window" : "owned by it") +
+        (reachable ? ", lay over it right after the calls; " : ", ") +
+        (::IsWindowVisible(other->Window()) ? "it lies below the lock window" : "the lock hid it");
   };
 }
 

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
+#include <tuple>
 
 namespace {
 
@@ -104,6 +106,17 @@ int main(int argc, char** argv) {
                                        nullptr, nullptr, nullptr);
   HWND hiddenCaption = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 16, 321, 33,
                                          hiddenPanel, nullptr, nullptr, nullptr);
+  // The rest of the lock window's controls, so that the window tree is the
+  // lock window's: two panels and eleven controls in them.
+  for (const auto& [parent, windowClass, count] :
+       {std::tuple{panel, L"EDIT", 1}, std::tuple{panel, L"BUTTON", 1},
+        std::tuple{panel, L"STATIC", 1}, std::tuple{hiddenPanel, L"EDIT", 2},
+        std::tuple{hiddenPanel, L"BUTTON", 2}, std::tuple{hiddenPanel, L"STATIC", 2}}) {
+    for (int i = 0; i < count; ++i) {
+      ::CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE, 10, 10 + 30 * i, 80, 24, parent,
+                        nullptr, nullptr, nullptr);
+    }
+  }
   ::ShowWindow(lock, SW_SHOW);
   ::SetForegroundWindow(lock);
   Pump();
@@ -194,8 +207,16 @@ int main(int argc, char** argv) {
     info.cbSize = sizeof info;
     ::GetMonitorInfoW(::MonitorFromWindow(lock, MONITOR_DEFAULTTONEAREST), &info);
   });
-  Measure("EnumChildWindows of the lock window, each child's thread", kFewer,
-          [&](int) { ::EnumChildWindows(lock, &AskThread, 0); });
+  Measure("EnumChildWindows of the lock window (2 panels, 11 controls), each child's thread",
+          kFewer, [&](int) { ::EnumChildWindows(lock, &AskThread, 0); });
+  Measure(
+      "the same for the shown windows only: the lock window's children, then inside the shown ones",
+      kFewer, [&](int) {
+        for (HWND child = ::GetWindow(lock, GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (::IsWindowVisible(child)) ::EnumChildWindows(child, &AskThread, 0);
+        }
+      });
   Measure("GetWindow(GW_HWNDPREV) of the top window", kMany,
           [&](int) { ::GetWindow(lock, GW_HWNDPREV); });
   Measure("the input desktop's name: OpenInputDesktop, GetUserObjectInformationW, CloseDesktop",

@@ -28,6 +28,22 @@ BOOL CALLBACK CollectForeignChild(HWND child, LPARAM seen) {
   return TRUE;
 }
 
+// The visible windows of other threads at any depth inside `window`. A
+// window inside a hidden one can be neither seen nor clicked: hidden
+// children are passed over with what they hold, which saves most of the
+// questions to the window server (under Wine, one for each window looked
+// into), since the lock window's set-password panel stays hidden.
+void CollectForeignInside(HWND window, SeenWindow& seen) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    if (OfAnotherThread(child)) {
+      seen.intruders.push_back(reinterpret_cast<ForeignWindow>(child));
+    } else {
+      ::EnumChildWindows(child, &CollectForeignChild, reinterpret_cast<LPARAM>(&seen));
+    }
+  }
+}
+
 // The visible windows of other threads above `window` that it owns.
 void CollectForeignOwned(HWND window, SeenWindow& seen) {
   for (HWND above = ::GetWindow(window, GW_HWNDPREV); above;
@@ -109,7 +125,7 @@ void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, Se
   if (!thorough) return;
   RECT box;
   seen.shaped = ::GetWindowRgnBox(window, &box) != ERROR;
-  ::EnumChildWindows(window, &CollectForeignChild, reinterpret_cast<LPARAM>(&seen));
+  CollectForeignInside(window, seen);
   if (!seen.first) CollectForeignOwned(window, seen);
 }
 

@@ -10,13 +10,14 @@ bool CoverWindow::RegisterClass(HINSTANCE module) {
 
 CoverWindow::CoverWindow(const Desktop& desktop, const ScreenRect& monitor, UniqueBitmap picture)
     : monitor_(monitor),
-      held_{desktop.buttonlessOwner, WS_EX_LAYERED | WS_EX_TRANSPARENT},
+      desktop_(desktop),
+      held_{desktop.buttonlessOwner(), WS_EX_LAYERED | WS_EX_TRANSPARENT},
       picture_(std::move(picture)) {
   // Owned by the hidden owner: no taskbar button on Windows or under Wine.
   window_.reset(::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kCoverClass,
                                   L"", WS_POPUP, monitor.left, monitor.top,
                                   monitor.right - monitor.left, monitor.bottom - monitor.top,
-                                  desktop.buttonlessOwner, nullptr, desktop.module, this));
+                                  held_.owner, nullptr, desktop.module, this));
   if (window_) ::ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
 }
 
@@ -25,7 +26,7 @@ CoverWindow::~CoverWindow() {
   window_.reset();
 }
 
-SeenWindow CoverWindow::LookAt(bool thorough) const {
+SeenWindow CoverWindow::LookAt(bool thorough) {
   SeenWindow seen;
   seen.role = HoldRole::Cover;
   seen.monitor = monitor_;
@@ -33,6 +34,7 @@ SeenWindow CoverWindow::LookAt(bool thorough) const {
   seen.exists = window && ::IsWindow(window);
   if (!seen.exists) return seen;
   seen.first = !Covered();
+  held_.owner = desktop_.buttonlessOwner();
   LookAtWindow(window, held_, thorough, seen);
   RECT now{};
   ::GetWindowRect(window, &now);

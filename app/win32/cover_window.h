@@ -28,7 +28,7 @@ class CoverWindow {
   bool Made() const { return static_cast<bool>(window_); }
   const ScreenRect& Monitor() const { return monitor_; }
 
-  SeenWindow LookAt(bool thorough) const;
+  SeenWindow LookAt(bool thorough);
   void Fix(const WindowFixes& fixes);
 
  private:
@@ -38,6 +38,7 @@ class CoverWindow {
   bool Covered() const;
 
   ScreenRect monitor_;
+  const Desktop& desktop_;
   HeldWindowDesign held_;
   UniqueBitmap picture_;
   bool destroying_ = false;  // inside the program's own DestroyWindow of it

@@ -21,8 +21,10 @@ struct Desktop {
   HFONT guiFont = nullptr;  // for controls whose design names no font
   PictureCodec* pictures = nullptr;
   UINT taskbarCreated = 0;  // the registered "TaskbarCreated" message
-  // A hidden window that owns the forms that must have no taskbar button.
-  HWND buttonlessOwner = nullptr;
+  // The hidden window that owns the forms that must have no taskbar button,
+  // made again should the system have destroyed it (with a parent another
+  // program gave it).
+  HWND (*buttonlessOwner)() = nullptr;
   // Called when a window of the program may have been destroyed behind its
   // back: the host looks, once the current message is through.
   void (*windowMayBeLost)() = nullptr;

@@ -70,12 +70,12 @@ bool NativeForm::Create() {
     case FrameStyle::ToolWindow:
       style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
       exStyle |= WS_EX_TOOLWINDOW;
-      owner = desktop_.buttonlessOwner;
+      owner = desktop_.buttonlessOwner();
       break;
     case FrameStyle::None:
       style |= WS_POPUP;
       exStyle |= WS_EX_TOOLWINDOW;
-      owner = desktop_.buttonlessOwner;
+      owner = desktop_.buttonlessOwner();
       break;
   }
   if (design.topmost) exStyle |= WS_EX_TOPMOST;
@@ -287,6 +287,7 @@ SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
   seen.active = foreground == hwnd_;
   seen.first = ::GetTopWindow(nullptr) == hwnd_;
   seen.givesWay = !seen.active && IsNewerInstancesLockWindow(foreground);
+  if (held_.owner) held_.owner = desktop_.buttonlessOwner();
   LookAtWindow(hwnd_, held_, thorough, seen);
   // A control disabled by another program shuts the user out as surely:
   // the program disables none.

@@ -72,7 +72,7 @@ Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures
   desktop_.pictures = &pictures;
   desktop_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
   desktop_.windowMayBeLost = &Win32Host::WindowMayBeLost;
-  if (ready_) ButtonlessOwner();
+  desktop_.buttonlessOwner = &Win32Host::ButtonlessOwner;
   current_ = this;
   messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
                                            ::GetCurrentThreadId()));
@@ -156,12 +156,13 @@ bool Win32Host::IsFormWindow(HWND window) const {
 // --- WindowSystem ---
 
 HWND Win32Host::ButtonlessOwner() {
-  if (!::IsWindow(buttonlessOwner_.get())) {
-    buttonlessOwner_.release();  // destroyed by the system with a parent another program gave it
-    buttonlessOwner_.reset(NativeForm::CreateButtonlessOwner(module_));
-    desktop_.buttonlessOwner = buttonlessOwner_.get();
+  if (!current_ || !current_->ready_) return nullptr;
+  UniqueWindow& owner = current_->buttonlessOwner_;
+  if (!::IsWindow(owner.get())) {
+    owner.release();  // destroyed by the system with a parent another program gave it
+    owner.reset(NativeForm::CreateButtonlessOwner(current_->module_));
   }
-  return buttonlessOwner_.get();
+  return owner.get();
 }
 
 void Win32Host::WindowMayBeLost() {
@@ -195,7 +196,6 @@ void Win32Host::RemakeLostWindows() {
 
 bool Win32Host::CreateWindowFor(Form& form) {
   if (!runtime_) return false;
-  ButtonlessOwner();
   try {
     auto window = std::make_shared<NativeForm>(form, *runtime_, desktop_);
     if (!window->Create()) return false;

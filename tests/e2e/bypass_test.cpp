@@ -550,6 +550,34 @@ void MadeAChildOfAHiddenWindow(Bypass&, Scene& scene) {
   NoteState(scene);
 }
 
+// The lock window, or the hidden window that owns it, made a child of
+// another program's window, which that program destroys at once. Windows
+// destroys a child with its parent, and the windows an owner owns with it,
+// behind the program's back: the program makes the lock window again as it
+// stood (a unit test on the fake host shows it). Wine sends the child the
+// destruction messages and leaves it on the desktop: the program ignores
+// the messages and makes it a top-level window with its own owner again.
+Attempt DestroyedWithAParentGivenByAnotherProgram(bool theOwner) {
+  return [theOwner](Bypass&, Scene& scene) {
+    const HWND lock = scene.app.lock.Window();
+    const HWND child = theOwner ? ::GetWindow(lock, GW_OWNER) : lock;
+    ASSERT_NE(child, nullptr) << "the lock window has no owner";
+    // Made and destroyed on this thread, with no tick of the lock between.
+    const HWND parent = ::CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                          nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    const bool parented = ::SetParent(child, parent) != nullptr;
+    ::DestroyWindow(parent);
+    ASSERT_TRUE(parented);
+    // The system destroys a child of another thread by a message to it.
+    const bool destroyed = WaitUntil([&] { return !::IsWindow(lock); }, 2s);
+    scene.app.lock = LockWindow();  // the lock window, made again or not, is found anew
+    scene.note = std::string(theOwner ? "its owner" : "the lock window") +
+                 " destroyed with another program's window; the lock window " +
+                 (destroyed ? "went with it and was made again" : "outlived it");
+  };
+}
+
 void ForgedDestructionMessagesThenHidden(Bypass&, Scene& scene) {
   const HWND window = scene.app.lock.Window();
   ASSERT_TRUE(SendWithin(window, WM_DESTROY, 0, 0));
@@ -794,6 +822,10 @@ INSTANTIATE_TEST_SUITE_P(
                    &MadeAChildOfAHiddenWindow},
         BypassCase{"forged WM_DESTROY and WM_NCDESTROY, then ShowWindow SW_HIDE",
                    From::kUnlockPanel, &ForgedDestructionMessagesThenHidden},
+        BypassCase{"the lock window destroyed with a parent another program gave it",
+                   From::kUnlockPanel, DestroyedWithAParentGivenByAnotherProgram(false)},
+        BypassCase{"the lock window's owner destroyed with a parent another program gave it",
+                   From::kUnlockPanel, DestroyedWithAParentGivenByAnotherProgram(true)},
         BypassCase{"SetWindowRgn to one pixel", From::kUnlockPanel, &CutDownToAPixel},
         BypassCase{"WS_EX_LAYERED and WS_EX_TRANSPARENT with alpha 0", From::kUnlockPanel,
                    &LayeredInvisibleAndClickThrough},

@@ -45,7 +45,8 @@ class Host {
 
   // The directory of the program file, ending in a backslash only at a drive's root.
   virtual Text AppPath() = 0;
-  // Whether another instance of the program was already running when this one started.
+  // Whether another instance of the program was already running when this
+  // one started (not merely another program holding its name).
   virtual bool PrevInstance() = 0;
 
   // A modal message with one OK button, titled with the application title.

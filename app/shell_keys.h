@@ -12,8 +12,8 @@
 // too, whichever is released first, the modifier or the key.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
-#include <set>
 
 namespace tavirel {
 
@@ -34,6 +34,9 @@ inline constexpr std::uint32_t kLeftMenu = 0xA4;
 inline constexpr std::uint32_t kRightMenu = 0xA5;
 }  // namespace vk
 
+// It runs on every key event of the session, in the low-level hook, which
+// the system drops when it answers slowly: it keeps a fixed set of key
+// states and allocates nothing.
 class ShellKeyFilter {
  public:
   // Whether the key event is kept from the desktop. `down`: pressed (or
@@ -41,11 +44,15 @@ class ShellKeyFilter {
   bool Swallow(std::uint32_t key, bool down);
 
  private:
+  // Virtual-key codes run from 1 to 254.
+  static constexpr std::size_t kKeys = 256;
+
+  bool Held(std::uint32_t key) const { return key < kKeys && held_[key]; }
   bool Held(std::uint32_t left, std::uint32_t right, std::uint32_t either) const;
   bool SwallowsPress(std::uint32_t key) const;
 
-  std::set<std::uint32_t> held_;       // modifiers and Windows keys down now
-  std::set<std::uint32_t> swallowed_;  // keys whose press was kept back
+  std::bitset<kKeys> held_;       // modifiers and Windows keys down now
+  std::bitset<kKeys> swallowed_;  // keys whose press was kept back
 };
 
 }  // namespace tavirel

@@ -73,6 +73,7 @@ Text ReadPasswordField(Host& host) {
 }
 
 std::optional<Text> PasswordRefusal(Host& host, TextView password) {
+  if (password.empty()) return u"密码不能为空";
   if (IsBlank(password.front())) return u"密码不能以空格或制表符开头";
   if (password.find_first_of(u"\r\n") != TextView::npos) return u"密码不能包含换行符";
   if (password.find(u'\0') != TextView::npos) return u"密码不能包含空字符";

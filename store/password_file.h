@@ -33,7 +33,8 @@ Text ReadPasswordLines(Host& host);
 Text ReadPasswordField(Host& host);
 
 // Why `password` cannot be stored so that the lock window reads it back
-// exactly; nothing when it can.
+// exactly (the empty one included, whatever the caller checked before);
+// nothing when it can.
 std::optional<Text> PasswordRefusal(Host& host, TextView password);
 
 // Replaces the file with `password` and CR LF in one step. Refused passwords

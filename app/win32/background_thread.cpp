@@ -59,7 +59,11 @@ bool BackgroundThread::Run(std::function<void()> job) {
 DWORD WINAPI BackgroundThread::Main(void* parameter) {
   const std::unique_ptr<std::shared_ptr<Queue>> share(
       static_cast<std::shared_ptr<Queue>*>(parameter));
-  Queue& queue = **share;
+  return AtTheEdge(
+      u"the background thread", [&] { return Serve(**share); }, [] { return DWORD{1}; });
+}
+
+DWORD BackgroundThread::Serve(Queue& queue) {
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   for (bool closing = false; !closing;) {
     if (::WaitForSingleObject(queue.wake.get(), INFINITE) != WAIT_OBJECT_0) break;
@@ -69,13 +73,9 @@ DWORD WINAPI BackgroundThread::Main(void* parameter) {
       jobs.swap(queue.jobs);
       closing = queue.closing;
     }
+    // A job that failed has no result; its owner does without it.
     for (const std::function<void()>& job : jobs) {
-      try {
-        job();
-      } catch (...) {
-        // A job that failed has no result; its owner does without it.
-        ReportFailure(u"a job of the background thread", u"it failed");
-      }
+      AtTheEdge(u"a job of the background thread", job, [] {});
     }
   }
   if (SUCCEEDED(com)) ::CoUninitialize();

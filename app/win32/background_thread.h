@@ -15,7 +15,17 @@
 
 namespace tavirel::win32 {
 
-class BackgroundThread {
+// Runs jobs one after another on a thread other than the window thread.
+class JobRunner {
+ public:
+  virtual ~JobRunner() = default;
+  // Runs `job` after the jobs given before it; the job must hold what it
+  // uses. False when it cannot be taken (no thread can be made): the caller
+  // does the work itself, or without it.
+  virtual bool Run(std::function<void()> job) = 0;
+};
+
+class BackgroundThread : public JobRunner {
  public:
   BackgroundThread() = default;
   // Lets the jobs given so far run, for a few seconds at most (the last
@@ -27,16 +37,16 @@ class BackgroundThread {
   BackgroundThread(const BackgroundThread&) = delete;
   BackgroundThread& operator=(const BackgroundThread&) = delete;
 
-  // Runs `job` on the thread, after the jobs given before it, with COM set
-  // up there (multithreaded apartment). The job must hold what it uses.
-  // False when the thread cannot be made.
-  bool Run(std::function<void()> job);
+  // COM is set up on the thread (multithreaded apartment).
+  bool Run(std::function<void()> job) override;
 
  private:
   struct Queue;  // the jobs, shared by this object and the thread
 
   bool Started();
   static DWORD WINAPI Main(void* queue);
+  // Runs the jobs until the end; the thread's exit code.
+  static DWORD Serve(Queue& queue);
 
   std::shared_ptr<Queue> queue_;
   UniqueKernelObject thread_;

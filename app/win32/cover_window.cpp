@@ -72,6 +72,12 @@ void CoverWindow::Paint(HDC dc) {
 }
 
 LRESULT CALLBACK CoverWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return AtTheEdge(
+      u"a message to a cover", [&] { return Receive(window, message, wParam, lParam); },
+      [&] { return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam); });
+}
+
+LRESULT CoverWindow::Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<CoverWindow*>(WindowObject(window, message, lParam));
   switch (message) {
     case WM_DESTROY:

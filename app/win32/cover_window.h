@@ -33,6 +33,7 @@ class CoverWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc);
   // Whether a visible window of another process lies above the cover.
   bool Covered() const;

@@ -9,8 +9,9 @@
 // - std::terminate's default handler writes the type of the uncaught
 //   exception to stderr, demangled. It brings in the C++ demangler and the C
 //   library's printf machinery. Here it ends the process at once.
-//   Nothing reaches it in practice: every window message handler and the
-//   start-up catch all exceptions (native_form.cpp, main.cpp).
+//   Nothing reaches it in practice: every procedure that Windows calls, the
+//   program's entry point among them, catches all exceptions at its edge
+//   (AtTheEdge in windows_api.h).
 //
 // - The containers and strings report a length beyond max_size(), an index
 //   out of range or a null string by calling these std::__throw_* functions,

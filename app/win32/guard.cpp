@@ -52,8 +52,13 @@ bool StartProgramAgain() {
 }
 
 BOOL CALLBACK TakeFirstWindow(HWND window, LPARAM found) {
-  *reinterpret_cast<HWND*>(found) = window;
-  return FALSE;
+  return AtTheEdge(
+      u"the guard's look for a window",
+      [&] {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+      },
+      [] { return FALSE; });
 }
 
 // Whether the thread of the locked process's windows answers a message that

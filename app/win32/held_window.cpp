@@ -21,11 +21,16 @@ bool OfAnotherThread(HWND window) {
 }
 
 BOOL CALLBACK CollectForeignChild(HWND child, LPARAM seen) {
-  if (OfAnotherThread(child) && ::IsWindowVisible(child)) {
-    reinterpret_cast<SeenWindow*>(seen)->intruders.push_back(
-        reinterpret_cast<ForeignWindow>(child));
-  }
-  return TRUE;
+  return AtTheEdge(
+      u"the look inside a held window",
+      [&] {
+        if (OfAnotherThread(child) && ::IsWindowVisible(child)) {
+          reinterpret_cast<SeenWindow*>(seen)->intruders.push_back(
+              reinterpret_cast<ForeignWindow>(child));
+        }
+        return TRUE;
+      },
+      [] { return FALSE; });
 }
 
 // The visible windows of other threads at any depth inside `window`. A

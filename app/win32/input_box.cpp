@@ -70,8 +70,8 @@ struct DialogState {
   Text answer;
 };
 
-INT_PTR CALLBACK InputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
+INT_PTR ReceiveInputBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  {
     switch (message) {
       case WM_INITDIALOG: {
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -102,10 +102,17 @@ INT_PTR CALLBACK InputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       default:
         return FALSE;
     }
-  } catch (...) {
-    ::EndDialog(dialog, IDCANCEL);
-    return TRUE;
   }
+}
+
+INT_PTR CALLBACK InputBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return AtTheEdge(
+      u"a message to the input box",
+      [&] { return ReceiveInputBoxMessage(dialog, message, wParam, lParam); },
+      [&]() -> INT_PTR {
+        ::EndDialog(dialog, IDCANCEL);  // as Cancel: nothing changes
+        return TRUE;
+      });
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ class ComApartment {
   HRESULT hr_;
 };
 
-int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pictures,
+int Run(HINSTANCE instance, bool nameTaken, tavirel::win32::PictureCodec& pictures,
         tavirel::win32::BackgroundThread& background) {
   using namespace tavirel;
-  win32::Win32Host host(instance, prevInstance, pictures, background);
+  win32::Win32Host host(instance, nameTaken, pictures, background);
   if (!host.Ready()) return 1;
   Program program(host, host);
   host.Attach(program.runtime);
@@ -40,9 +40,7 @@ int Run(HINSTANCE instance, bool prevInstance, tavirel::win32::PictureCodec& pic
   return exitCode;
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+int Main(HINSTANCE instance, PWSTR arguments) {
   // The guard of a locked screen and its launcher are the same program
   // file, started by it.
   const tavirel::StartArguments start = tavirel::ParseStartArguments(
@@ -56,12 +54,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
       break;
   }
 
-  // Whether another instance runs is decided once, here. The mutex stays open
-  // until the process ends, so that instances started later see this one.
+  // The instance name: taken by whoever came first, held until the process
+  // ends, so that instances started later see this one.
   ::SetLastError(ERROR_SUCCESS);
   const tavirel::win32::UniqueKernelObject instanceMutex(
       ::CreateMutexW(nullptr, FALSE, L"Local\\Tavirel.Instance"));
-  const bool prevInstance = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  const bool nameTaken = ::GetLastError() == ERROR_ALREADY_EXISTS;
 
   const ComApartment com;
   // The lock window shows first thing: its picture is decoded and scaled on
@@ -73,10 +71,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
 
-  try {
-    return Run(instance, prevInstance, pictures, background);
-  } catch (...) {
-    // Only start-up can get here (out of memory); handlers catch their own.
-    return 1;
-  }
+  return Run(instance, nameTaken, pictures, background);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int) {
+  return tavirel::win32::AtTheEdge(
+      u"the program", [&] { return Main(instance, arguments); }, [] { return 1; });
 }

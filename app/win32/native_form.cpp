@@ -526,6 +526,12 @@ void NativeForm::OnActivate(WPARAM wParam) {
 // --- Messages ---
 
 LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return AtTheEdge(
+      u"a message to a form", [&] { return Receive(window, message, wParam, lParam); },
+      [&] { return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam); });
+}
+
+LRESULT NativeForm::Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<NativeForm*>(WindowObject(window, message, lParam));
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
   // The form's window is made first; its picture boxes come after it.
@@ -555,14 +561,8 @@ LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam
   // loaded, so nothing touches it. A close request is still refused.
   if (self->muted_)
     return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
-  // Nothing thrown in a handler may unwind through the system's code.
-  try {
-    return isForm ? self->OnFormMessage(message, wParam, lParam)
-                  : self->OnPanelMessage(window, message, wParam, lParam);
-  } catch (...) {
-    ::OutputDebugStringW(L"Tavirel: a window message handler failed\n");
-    return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
-  }
+  return isForm ? self->OnFormMessage(message, wParam, lParam)
+                : self->OnPanelMessage(window, message, wParam, lParam);
 }
 
 bool NativeForm::OnParentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -98,52 +98,23 @@ class PixelSource final : public IWICBitmapSource {
 
 // One picture decoded and scaled on the background thread, with a WIC
 // factory of that thread's own. Its result is plain memory and a GDI bitmap,
-// which the thread that takes it may use.
-class PictureCodec::Preparation {
- public:
-  // Nothing when the background thread cannot take the job.
-  static std::unique_ptr<Preparation> Start(BackgroundThread& background, HINSTANCE module, int id,
-                                            int width, int height) {
-    std::unique_ptr<Preparation> preparation(new (std::nothrow)
-                                                 Preparation(module, id, width, height));
-    if (!preparation || !preparation->done_) return nullptr;
-    Preparation* self = preparation.get();
-    if (!background.Run([self] { self->Prepare(); })) return nullptr;
-    return preparation;
-  }
+// which the thread that takes it may use. The job holds it too: should the
+// codec go first (the program ends during its start), the job finishes with
+// a record of its own.
+struct PictureCodec::Preparation {
+  HINSTANCE module;
+  int id;
+  UniqueKernelObject done;  // set when the job is through, whatever came of it
+  PreparedPicture result;   // the job's until `done` is set
 
-  ~Preparation() { Wait(); }
-  Preparation(const Preparation&) = delete;
-  Preparation& operator=(const Preparation&) = delete;
-
-  PreparedPicture Take() {
-    Wait();
-    return std::move(result_);
-  }
-
- private:
-  Preparation(HINSTANCE module, int id, int width, int height)
-      : module_(module), id_(id), done_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    result_.width = width;
-    result_.height = height;
-  }
-
-  void Wait() { ::WaitForSingleObject(done_.get(), INFINITE); }
-
-  void Prepare() {
+  void Run() {
     {
       PictureCodec codec;  // with a factory of this thread's own
-      result_.decoded = codec.Decode(module_, id_);
-      if (result_.decoded)
-        result_.scaled = codec.Scale(result_.decoded, result_.width, result_.height);
+      result.decoded = codec.Decode(module, id);
+      if (result.decoded) result.scaled = codec.Scale(result.decoded, result.width, result.height);
     }
-    ::SetEvent(done_.get());
+    ::SetEvent(done.get());
   }
-
-  HINSTANCE module_;
-  int id_;
-  PreparedPicture result_;
-  UniqueKernelObject done_;  // set when Prepare is through, whatever came of it
 };
 
 PictureCodec::PictureCodec() = default;
@@ -227,32 +198,43 @@ UniqueBitmap PictureCodec::Scale(const DecodedPicture& picture, int width, int h
   return bitmap;
 }
 
-void PictureCodec::PrepareFor(HINSTANCE module, const FormDesign& design,
-                              BackgroundThread& background) {
+void PictureCodec::PrepareFor(HINSTANCE module, const FormDesign& design, JobRunner& runner) {
   if (design.windowState != WindowState::Maximized) return;
   const int width = ::GetSystemMetrics(SM_CXSCREEN);
   const int height = ::GetSystemMetrics(SM_CYSCREEN);
   for (const ControlDesign& control : design.controls) {
     if (control.kind == ControlKind::Image && control.picture != 0) {
-      Prepare(background, module, control.picture, width, height);
+      Prepare(runner, module, control.picture, width, height);
     }
   }
 }
 
-void PictureCodec::Prepare(BackgroundThread& background, HINSTANCE module, int id, int width,
-                           int height) {
+void PictureCodec::Prepare(JobRunner& runner, HINSTANCE module, int id, int width, int height) {
   if (preparing_.count(id) != 0 || width <= 0 || height <= 0) return;
-  if (auto preparation = Preparation::Start(background, module, id, width, height)) {
+  try {
+    auto preparation = std::make_shared<Preparation>();
+    preparation->module = module;
+    preparation->id = id;
+    preparation->done.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    preparation->result.width = width;
+    preparation->result.height = height;
+    if (!preparation->done) return;
+    // Kept only when the job was taken: nothing waits for a job never queued,
+    // and the window thread decodes the picture itself when it needs it.
+    if (!runner.Run([preparation] { preparation->Run(); })) return;
     preparing_.emplace(id, std::move(preparation));
+  } catch (const std::bad_alloc&) {
+    // Not prepared ahead: the window thread decodes it when it needs it.
   }
 }
 
 std::optional<PreparedPicture> PictureCodec::TakePrepared(int id) {
   const auto found = preparing_.find(id);
   if (found == preparing_.end()) return std::nullopt;
-  PreparedPicture prepared = found->second->Take();
+  const std::shared_ptr<Preparation> preparation = std::move(found->second);
   preparing_.erase(found);
-  return prepared;
+  ::WaitForSingleObject(preparation->done.get(), INFINITE);
+  return std::move(preparation->result);
 }
 
 }  // namespace tavirel::win32

@@ -38,7 +38,7 @@ struct PreparedPicture {
 class PictureCodec {
  public:
   PictureCodec();
-  ~PictureCodec();  // waits for the pictures still being prepared
+  ~PictureCodec();
   PictureCodec(const PictureCodec&) = delete;
   PictureCodec& operator=(const PictureCodec&) = delete;
 
@@ -55,19 +55,21 @@ class PictureCodec {
   // window's pictures are also scaled to the size of the screen, the size a
   // background stretched over it has; one painted at another size is scaled
   // again from the decoded pixels.
-  void PrepareFor(HINSTANCE module, const FormDesign& design, BackgroundThread& background);
-  // What Prepare made of the picture, once its thread is done (this waits
+  // When `runner` cannot take the job, nothing is prepared, and a picture
+  // is decoded by the window thread when it is first needed.
+  void PrepareFor(HINSTANCE module, const FormDesign& design, JobRunner& runner);
+  // What PrepareFor made of the picture, once its job is done (this waits
   // for it); nothing when the picture was not prepared or was taken already.
   std::optional<PreparedPicture> TakePrepared(int id);
 
  private:
-  class Preparation;
+  struct Preparation;
 
   IWICImagingFactory* Factory();
-  void Prepare(BackgroundThread& background, HINSTANCE module, int id, int width, int height);
+  void Prepare(JobRunner& runner, HINSTANCE module, int id, int width, int height);
 
   Microsoft::WRL::ComPtr<IWICImagingFactory> factory_;
-  std::map<int, std::unique_ptr<Preparation>> preparing_;  // by resource id
+  std::map<int, std::shared_ptr<Preparation>> preparing_;  // by resource id
 };
 
 }  // namespace tavirel::win32

@@ -19,12 +19,18 @@ void ShellKeyHook::Remove() {
 }
 
 LRESULT CALLBACK ShellKeyHook::Proc(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HC_ACTION && active_) {
-    const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-    const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
-    if (active_->Swallow(key->vkCode, down)) return 1;
-  }
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  const auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  return AtTheEdge(
+      u"the keyboard hook",
+      [&]() -> LRESULT {
+        if (code == HC_ACTION && active_) {
+          const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+          const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+          if (active_->Swallow(key->vkCode, down)) return 1;
+        }
+        return next();
+      },
+      next);
 }
 
 }  // namespace tavirel::win32

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -43,10 +44,10 @@ struct Win32Host::IconCalls {
   }
 };
 
-Win32Host::Win32Host(HINSTANCE module, bool prevInstance, PictureCodec& pictures,
+Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
                      BackgroundThread& background)
     : module_(module),
-      prevInstance_(prevInstance),
+      nameTaken_(nameTaken),
       background_(background),
       iconCalls_(std::make_shared<IconCalls>()) {
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
@@ -129,11 +130,17 @@ bool Win32Host::RouteDialogKeys(MSG& message) {
 // message to the thread's message filter before the dialog takes it: the
 // forms' keyboard messages are routed here while such a dialog is open.
 LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == MSGF_DIALOGBOX && current_ &&
-      current_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
-    return 1;
-  }
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  const auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  return AtTheEdge(
+      u"the dialog boxes' message filter",
+      [&]() -> LRESULT {
+        if (code == MSGF_DIALOGBOX && current_ &&
+            current_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
+          return 1;
+        }
+        return next();
+      },
+      next);
 }
 
 std::shared_ptr<NativeForm> Win32Host::Find(const Form& form) const {
@@ -173,7 +180,12 @@ void Win32Host::WindowMayBeLost() {
 
 void CALLBACK Win32Host::LookForLostWindows(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
-  if (current_) current_->RemakeLostWindows();
+  AtTheEdge(
+      u"the look for lost windows",
+      [] {
+        if (current_) current_->RemakeLostWindows();
+      },
+      [] {});
 }
 
 void Win32Host::RemakeLostWindows() {
@@ -255,6 +267,40 @@ void Win32Host::Quit() {
 }
 
 // --- Host ---
+
+namespace {
+
+BOOL CALLBACK FindFormOfAnotherProcess(HWND window, LPARAM found) {
+  return AtTheEdge(
+      u"the look for another instance",
+      [&] {
+        wchar_t windowClass[32] = {};
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId() ||
+            ::GetClassNameW(window, windowClass, 32) == 0 ||
+            std::wcscmp(windowClass, kFormClass) != 0) {
+          return TRUE;
+        }
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+      },
+      [] { return FALSE; });
+}
+
+}  // namespace
+
+// The instance name is only a name: any program of the session can take it
+// first, and every start would then give up its control panel and idle
+// monitor after its lock. Another instance is there when a window of the
+// program's own kind is, in another process; asked when the control panel
+// asks, by which time one started at the same moment has made its windows.
+bool Win32Host::PrevInstance() {
+  if (!nameTaken_) return false;
+  bool found = false;
+  ::EnumWindows(&FindFormOfAnotherProcess, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 Text Win32Host::AppPath() {
   return FromWide(ProgramFolder());
@@ -428,12 +474,17 @@ void Win32Host::ReportFailure(TextView what, TextView reason) {
 namespace {
 
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, RECT*, LPARAM list) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (::GetMonitorInfoW(monitor, &info)) {
-    reinterpret_cast<std::vector<ScreenRect>*>(list)->push_back(ToScreenRect(info.rcMonitor));
-  }
-  return TRUE;
+  return AtTheEdge(
+      u"the list of monitors",
+      [&] {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (::GetMonitorInfoW(monitor, &info)) {
+          reinterpret_cast<std::vector<ScreenRect>*>(list)->push_back(ToScreenRect(info.rcMonitor));
+        }
+        return TRUE;
+      },
+      [] { return FALSE; });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/win32/windows_api.h"
 
+#include <iterator>
 #include <vector>
 
 namespace tavirel::win32 {
@@ -70,9 +71,22 @@ StartedProcess StartProcess(const ProcessStart& start) {
   return {started.hProcess, started.dwProcessId, {}};
 }
 
-void ReportFailure(TextView what, TextView reason) {
-  const std::wstring line = L"Tavirel: " + Wide(what) + L": " + Wide(reason) + L"\n";
-  ::OutputDebugStringW(line.c_str());
+void ReportFailure(TextView what, TextView reason) noexcept {
+  wchar_t line[512];
+  std::size_t length = 0;
+  const auto append = [&](TextView text) {
+    for (const char16_t c : text) {
+      if (length + 2 >= std::size(line)) return;  // room for the line end
+      line[length++] = static_cast<wchar_t>(c);
+    }
+  };
+  append(u"Tavirel: ");
+  append(what);
+  append(u": ");
+  append(reason);
+  line[length++] = L'\n';
+  line[length] = L'\0';
+  ::OutputDebugStringW(line);
 }
 
 std::wstring ProgramFile() {

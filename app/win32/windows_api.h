@@ -90,7 +90,25 @@ StartedProcess StartProcess(const ProcessStart& start);
 
 // The one place where the program says that something went wrong that the
 // user is not told of (a defence of the lock that could not be set up, a
-// handler that failed): a line on the debugger's output.
-void ReportFailure(TextView what, TextView reason);
+// handler that failed): a line on the debugger's output. It allocates
+// nothing and throws nothing (a long line is cut short), so that it can
+// report a failure to allocate.
+void ReportFailure(TextView what, TextView reason) noexcept;
+
+// The edge of a procedure that Windows calls (a window or dialog procedure,
+// a hook, an enumeration, timer or thread procedure): `body`'s result, or,
+// should it throw, the failure reported as `where` and `fallback`'s result.
+// Nothing thrown may unwind through the system's code, which does not
+// expect it: the process would end, or worse, go on in a broken state.
+template <typename Body, typename Fallback>
+auto AtTheEdge(TextView where, Body&& body, Fallback&& fallback) noexcept
+    -> decltype(fallback()) {
+  try {
+    return body();
+  } catch (...) {
+    ReportFailure(where, u"it failed");
+    return fallback();
+  }
+}
 
 }  // namespace tavirel::win32

@@ -60,5 +60,28 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
   }
 }
 
+// Another program holds the name the program goes by among its instances
+// before it starts: the program is the first instance all the same, with
+// its panel, its idle monitor and its icon, and goes on after its unlock;
+// a start after it is the second.
+TEST_F(SecondStart, AProgramHoldingTheInstanceNameFirstLeavesTheProgramItsPanelAndMonitor) {
+  const UniqueKernelObject name(::CreateMutexW(nullptr, FALSE, L"Local\\Tavirel.Instance"));
+  ASSERT_NE(name, nullptr);
+  RunningProgram first;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(first));
+  for (const std::wstring_view caption : {kPanelCaption, kMonitorCaption}) {
+    EXPECT_TRUE(WaitUntil([&] { return FindTopLevelWindow(first.process->Id(), caption); }))
+        << Utf8(caption) << " is missing";
+  }
+  ASSERT_NO_FATAL_FAILURE(first.lock.Unlock());
+  Pause(500ms);
+  EXPECT_TRUE(first.process->Running()) << "the program ended after its unlock, as a second start";
+
+  RunningProgram second;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
+  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
+  EXPECT_TRUE(second.process->WaitForExit()) << "the start after it is not a second instance";
+}
+
 }  // namespace
 }  // namespace tavirel::e2e

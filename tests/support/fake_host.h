@@ -103,6 +103,12 @@ class FakeHost : public WindowSystem, public Host {
   std::deque<Text> inputAnswers;  // what the user enters in the next input boxes; "" is Cancel
   std::vector<Text> commandLines;
   bool shellFails = false;
+  // What the program told the window system of its controls, in order.
+  struct ControlChange {
+    const Control* control;
+    ControlProperty property;
+  };
+  std::vector<ControlChange> controlChanges;
   struct NotifyCall {
     std::uint32_t message;
     NotifyIconRecord record;
@@ -176,7 +182,9 @@ class FakeHost : public WindowSystem, public Host {
   void RestoreWindowFor(Form& form) override;
   std::uint32_t WindowHandle(const Form& form) override;
   std::uint32_t IconHandle(const Form& form) override;
-  void ControlChanged(Control&, ControlProperty) override {}
+  void ControlChanged(Control& control, ControlProperty property) override {
+    controlChanges.push_back({&control, property});
+  }
   void StartTimer(Control& timer) override;
   void StopTimer(Control& timer) override;
   std::vector<ScreenRect> Monitors() override { return monitors; }

@@ -2,6 +2,8 @@
 // its page on the maker's site, its centring and the closes it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {
@@ -183,6 +185,10 @@ struct CentringCase {
   const char* description;
   FormMetrics metrics;
   float left, top;  // of both panels
+  // Whether the panels move: a resize to the size the window has (as when
+  // it puts itself back after another program restored it) moves nothing,
+  // and the window system repaints nothing.
+  bool moves = true;
 };
 
 class LockWindowCentringTest : public LockWindowTest,
@@ -191,10 +197,16 @@ class LockWindowCentringTest : public LockWindowTest,
 TEST_P(LockWindowCentringTest, CentresBothPanelsAndStretchesThePictureOverTheWindow) {
   const CentringCase& c = GetParam();
   Lock();
+  host.controlChanges.clear();
   program.runtime.Resized(lock, c.metrics);
   for (const Control* panel : {&lock.Picture1, &lock.Picture2}) {
     EXPECT_EQ(panel->Left(), c.left) << c.description << ", " << panel->Name();
     EXPECT_EQ(panel->Top(), c.top) << c.description << ", " << panel->Name();
+    const auto moved = std::count_if(
+        host.controlChanges.begin(), host.controlChanges.end(), [&](const auto& change) {
+          return change.control == panel && change.property == ControlProperty::Geometry;
+        });
+    EXPECT_EQ(moved != 0, c.moves) << c.description << ", " << panel->Name();
   }
   EXPECT_EQ(lock.Image1.Left(), 0) << c.description;
   EXPECT_EQ(lock.Image1.Top(), 0) << c.description;
@@ -204,10 +216,11 @@ TEST_P(LockWindowCentringTest, CentresBothPanelsAndStretchesThePictureOverTheWin
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, LockWindowCentringTest,
-    ::testing::Values(CentringCase{"1280 x 800 without a frame",
+    ::testing::Values(CentringCase{"1280 x 800 without a frame, the size it has",
                                    {19200, 12000, 19200, 12000, WindowState::Maximized},
                                    7192.5f,
-                                   4432.5f},
+                                   4432.5f,
+                                   false},
                       CentringCase{"odd client sizes give half twips",
                                    {4816, 3136, 4816, 3136, WindowState::Normal},
                                    0.5f,

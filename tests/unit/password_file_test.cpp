@@ -99,6 +99,7 @@ struct AnswerCase {
   const char* description;
   Text password;
   bool stored;
+  const char16_t* refusal = nullptr;  // the reason a refused one is given, where it matters
 };
 
 class PasswordRefusalTest : public ::testing::TestWithParam<AnswerCase> {};
@@ -115,6 +116,9 @@ TEST_P(PasswordRefusalTest, StoresOnlyWhatReadsBackExactly) {
     EXPECT_EQ(ReadPasswordField(host), c.password) << c.description;
   } else {
     EXPECT_FALSE(outcome.reason.empty()) << c.description;
+    if (c.refusal) {
+      EXPECT_EQ(outcome.reason, c.refusal) << c.description;
+    }
     EXPECT_EQ(host.files[u"C:\\Tavirel\\Zazived.ini"], "old\r\n") << c.description;
   }
 }
@@ -122,6 +126,7 @@ TEST_P(PasswordRefusalTest, StoresOnlyWhatReadsBackExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, PasswordRefusalTest,
     ::testing::Values(
+        AnswerCase{"nothing", u"", false, u"密码不能为空"},
         AnswerCase{"letters and digits", u"abc123", true},
         AnswerCase{"longer than ten characters", u"a long password of many words", true},
         AnswerCase{"punctuation", u"p@ss-word;!", true}, AnswerCase{"a single blank", u" ", false},

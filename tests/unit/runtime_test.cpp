@@ -38,6 +38,7 @@ class LoggingForm : public Form {
     log_.push_back(std::string(Name()) + " loads, loaded: " + seen);
     if (onLoad) onLoad();
   }
+  void Form_Resize() override { log_.push_back(std::string(Name()) + " resized"); }
   void Form_QueryUnload(UnloadMode, bool& cancel) override {
     log_.push_back(std::string(Name()) + " query unload");
     cancel = refuseUnload;
@@ -78,10 +79,22 @@ TEST_F(RuntimeTest, ShowLoadsInsideTheCallAndTheWindowStandsInFormsDuringItsOwnL
   runtime.Show(form2);
   runtime.Show(form2);
   EXPECT_EQ(log, (std::vector<std::string>{"Form1 loads, loaded: Form1 ",
-                                           "Form2 loads, loaded: Form1 Form2 "}));
+                                           "Form2 loads, loaded: Form1 Form2 ", "Form2 resized"}));
   EXPECT_EQ(form2.loads, 1) << "a second Show only makes the window visible";
   EXPECT_TRUE(host.Window(form2).visible);
   EXPECT_EQ(host.ActiveForm(), &form2);
+
+  // A window shown by its own Form_Load hears of no size before its load is
+  // through: its Form_Resize never sees it half loaded.
+  log.clear();
+  form3.onLoad = [this] {
+    runtime.Show(form3);
+    log.push_back("Form3 load ends");
+  };
+  runtime.Show(form3);
+  EXPECT_EQ(log, (std::vector<std::string>{"Form3 loads, loaded: Form1 Form2 Form3 ",
+                                           "Form3 load ends"}));
+  EXPECT_TRUE(host.Window(form3).visible);
 }
 
 TEST_F(RuntimeTest, UnloadKeepsMembersResetsControlsAndEndsTheProcessWithTheLastWindow) {
@@ -142,10 +155,10 @@ TEST_F(RuntimeTest, TimersTickOnlyWhileLoadedAndANewIntervalRestartsThem) {
   runtime.Show(form2);
   runtime.Unload(form2);
   host.Advance(5000);
-  EXPECT_EQ(log,
-            (std::vector<std::string>{"Form1 loads, loaded: Form1 ", "Form1 tick at 100",
-                                      "Form1 tick at 200", "Form1 tick at 1250",
-                                      "Form2 loads, loaded: Form1 Form2 ", "Form2 query unload"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Form1 loads, loaded: Form1 ", "Form1 tick at 100",
+                                           "Form1 tick at 200", "Form1 tick at 1250",
+                                           "Form2 loads, loaded: Form1 Form2 ", "Form2 resized",
+                                           "Form2 query unload"}));
 }
 
 // The window-set walk, for every arrangement of loaded windows that matters.

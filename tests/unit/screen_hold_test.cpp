@@ -163,6 +163,8 @@ TEST(ShellKeyFilter, KeepsTheShellsKeysFromTheDesktopAndLetsEveryOtherKeyPass) {
   } cases[] = {
       {"the left Windows key alone", {{true, kLeftWindows, true}, {false, kLeftWindows, true}}},
       {"the right Windows key alone", {{true, kRightWindows, true}, {false, kRightWindows, true}}},
+      {"a Windows key pressed before the lock, released after it",
+       {{false, kLeftWindows, true}}},
       {"Win+R, the Windows key released first",
        {{true, kLeftWindows, true},
         {true, kR, true},

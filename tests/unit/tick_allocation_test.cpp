@@ -12,6 +12,7 @@
 #include <new>
 
 #include "app/program.h"
+#include "app/shell_keys.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -46,8 +47,10 @@ TEST(TickAllocationTest, LockedProgramsTimerTicksAllocateNothingOnceRunning) {
   ASSERT_TRUE(program.form2.Loaded());
   ASSERT_TRUE(program.form3.Loaded());
   // Every timer has ticked a few times; the countdown caption has the
-  // length it keeps for the next hundred seconds.
+  // length it keeps for the next hundred seconds. The fake host's own record
+  // of the changes has room enough, so that it counts for nothing.
   host.Advance(5000);
+  host.controlChanges.reserve(host.controlChanges.size() + 1000);
 
   // Between two whole seconds: every tick but the once-a-second ones.
   const std::size_t before = allocations;
@@ -59,6 +62,22 @@ TEST(TickAllocationTest, LockedProgramsTimerTicksAllocateNothingOnceRunning) {
   program.form2.Timer5_Timer();
   program.form3.Timer2_Timer();
   EXPECT_EQ(allocations - beforeSeconds, 0u) << "the lock window's page countdown, the idle check";
+}
+
+// The keyboard hook's decision runs on every key event of the session: it
+// allocates nothing, whatever keys come.
+TEST(TickAllocationTest, TheKeyboardHooksDecisionAllocatesNothing) {
+  ShellKeyFilter filter;
+  const std::size_t before = allocations;
+  for (std::uint32_t key = 0; key < 300; ++key) {
+    filter.Swallow(vk::kLeftWindows, true);
+    filter.Swallow(key, true);
+    filter.Swallow(vk::kLeftMenu, true);
+    filter.Swallow(key, false);
+    filter.Swallow(vk::kLeftMenu, false);
+    filter.Swallow(vk::kLeftWindows, false);
+  }
+  EXPECT_EQ(allocations - before, 0u);
 }
 
 }  // namespace

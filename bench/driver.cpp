@@ -211,7 +211,7 @@ Running Start(const std::wstring& exe, const std::wstring& arguments, const std:
 
 // Ends the program: first asks its windows to close (Tavirel's panel then
 // takes its notification icon away; the lock window refuses), then ends the
-// process, with the guard of a locked Tavirel and whatever that started in
+// process, with the watchdog of a locked Tavirel and whatever that started in
 // its place, and waits until the desktop no longer shows the picture.
 void End(Running& running, const std::vector<Probe>& probes) {
   for (HWND window : TopLevelWindows(running.info.dwProcessId)) {
@@ -265,7 +265,7 @@ std::optional<double> LinuxCpuMs(unsigned long pid) {
 }
 
 // The Linux process of a Wine process: the one whose command line names
-// `exe` (each program runs from a folder of its own), and not the guard that
+// `exe` (each program runs from a folder of its own), and not the watchdog that
 // a locked Tavirel starts from the same file.
 std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
   const std::wstring wanted = Lower(exe);
@@ -290,7 +290,7 @@ std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
     }
     const std::wstring line = Lower(Widen(std::string(bytes, read)));
     if (line.find(wanted) != std::wstring::npos &&
-        line.find(L"--tavirel-guard") == std::wstring::npos) {
+        line.find(L"--tavirel-watchdog") == std::wstring::npos) {
       pid = candidate;
       break;
     }

@@ -1,8 +1,8 @@
 #include "lock/form2.h"
 
-#include "app/app_info.h"
-#include "app/host.h"
-#include "app/runtime.h"
+#include "forms/app_info.h"
+#include "forms/host.h"
+#include "forms/runtime.h"
 #include "store/password_file.h"
 
 namespace tavirel {
@@ -24,7 +24,8 @@ Form2::Form2(Runtime& runtime)
   Handle(ControlNamed("Timer2"), &Form2::Timer2_Timer);
   Handle(ControlNamed("Timer3"), &Form2::Timer3_Timer);
   Handle(ControlNamed("Timer5"), &Form2::Timer5_Timer);
-  countdownCaption_.reserve(32);  // the longest countdown text, with 20 characters of digits
+  // Room for the longest countdown text, the lowest 64-bit count included.
+  countdownCaption_.reserve(32);
 }
 
 void Form2::Form_Load() {

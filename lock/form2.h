@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/form.h"
+#include "forms/form.h"
 
 namespace tavirel {
 

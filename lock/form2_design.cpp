@@ -1,6 +1,6 @@
 // The lock window's design: a maximized window with a stretched background
 // picture and two panels of the same size in the same place, one visible at a time.
-#include "app/version.h"
+#include "forms/version.h"
 #include "lock/form2.h"
 
 namespace tavirel {

@@ -1,6 +1,6 @@
 #include "monitor/form3.h"
 
-#include "app/runtime.h"
+#include "forms/runtime.h"
 
 namespace tavirel {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "app/form.h"
-#include "app/host.h"
+#include "forms/form.h"
+#include "forms/host.h"
 
 namespace tavirel {
 

@@ -1,8 +1,8 @@
 #include "panel/form1.h"
 
-#include "app/app_info.h"
-#include "app/host.h"
-#include "app/runtime.h"
+#include "forms/app_info.h"
+#include "forms/host.h"
+#include "forms/runtime.h"
 #include "store/password_file.h"
 
 namespace tavirel {

@@ -5,7 +5,7 @@
 // and off, and the maker's home page.
 #pragma once
 
-#include "app/form.h"
+#include "forms/form.h"
 #include "panel/notify_icon.h"
 
 namespace tavirel {

@@ -1,6 +1,6 @@
 // The control panel's design: a small dialog window with the password
 // display on the left and two columns of three commands.
-#include "app/version.h"
+#include "forms/version.h"
 #include "panel/form1.h"
 
 namespace tavirel {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "forms/host.h"
+#include "forms/text.h"
 
 namespace tavirel {
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "forms/host.h"
+#include "forms/text.h"
 
 namespace tavirel {
 

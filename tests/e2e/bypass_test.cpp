@@ -340,19 +340,19 @@ void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
 // --- Ending the program ---
 
 // The processes of the program file besides the locked one that have no
-// window, and were not started by it: its guard, and none other. (The
-// locked process starts its guard through a launcher, which ends at once.)
-std::vector<DWORD> GuardsOf(const std::wstring& program, DWORD locked) {
-  std::vector<DWORD> guards;
+// window, and were not started by it: its watchdog, and none other. (The
+// locked process starts its watchdog through a launcher, which ends at once.)
+std::vector<DWORD> WatchdogsOf(const std::wstring& program, DWORD locked) {
+  std::vector<DWORD> watchdogs;
   for (const DWORD id : ProcessesOf(program)) {
     if (id != locked && TopLevelWindows(id).empty() && ParentOf(id) != locked) {
-      guards.push_back(id);
+      watchdogs.push_back(id);
     }
   }
-  return guards;
+  return watchdogs;
 }
 
-// After the locked process ended: the process the guard started in its
+// After the locked process ended: the process the watchdog started in its
 // place, with a lock window of its own, taken on for the checks that follow.
 void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
                                std::chrono::steady_clock::time_point endedAt) {
@@ -365,7 +365,7 @@ void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
   })) << "no lock window came back";
   const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - endedAt);
-  // Started as a first instance: the guard holds no instance of its own.
+  // Started as a first instance: the watchdog holds no instance of its own.
   EXPECT_NE(FindTopLevelWindow(restarted, kPanelCaption), nullptr)
       << "the program started again has no control panel, as a second instance has none";
   scene.app.process = test.Adopt(restarted);
@@ -376,8 +376,9 @@ void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
 }
 
 void ProgramEndedByAnotherProgram(Bypass& test, Scene& scene) {
-  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
-      << "no guard";
+  ASSERT_TRUE(WaitUntil([&] {
+    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+  })) << "no watchdog";
   const DWORD ended = scene.app.process->Id();
   scene.app.process->End();  // TerminateProcess, as Task Manager does
   ASSERT_NO_FATAL_FAILURE(
@@ -394,10 +395,11 @@ void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
 }
 
 // What Task Manager's "End process tree" does: the locked process and its
-// descendants. The guard is none of them.
+// descendants. The watchdog is none of them.
 void ProgramEndedWithItsTree(Bypass& test, Scene& scene) {
-  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
-      << "no guard";
+  ASSERT_TRUE(WaitUntil([&] {
+    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+  })) << "no watchdog";
   const DWORD ended = scene.app.process->Id();
   const std::vector<DWORD> tree = EndProcessTree(ended);
   ASSERT_NO_FATAL_FAILURE(
@@ -405,7 +407,7 @@ void ProgramEndedWithItsTree(Bypass& test, Scene& scene) {
   scene.note += "; " + std::to_string(tree.size()) + " processes in its tree";
 }
 
-// Messages that once let the guard go, sent to every window of the
+// Messages that once let the watchdog go, sent to every window of the
 // program's processes, then the locked process ended: only the system's
 // word that the session ends counts.
 void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
@@ -417,8 +419,9 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
       ++windows;
     }
   }
-  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), scene.app.process->Id()).empty(); }))
-      << "no guard";
+  ASSERT_TRUE(WaitUntil([&] {
+    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+  })) << "no watchdog";
   const DWORD ended = scene.app.process->Id();
   scene.app.process->End();
   ASSERT_NO_FATAL_FAILURE(
@@ -426,21 +429,21 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
   scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
 }
 
-// Every event the guard holds, taken out of it and set, then the locked
-// process ended: nothing another program can set disarms the guard.
-void EveryEventOfTheGuardSetThenEnded(Bypass& test, Scene& scene) {
-  std::vector<DWORD> guards;
+// Every event the watchdog holds, taken out of it and set, then the locked
+// process ended: nothing another program can set disarms the watchdog.
+void EveryEventOfTheWatchdogSetThenEnded(Bypass& test, Scene& scene) {
+  std::vector<DWORD> watchdogs;
   ASSERT_TRUE(WaitUntil([&] {
-    guards = GuardsOf(test.Program(), scene.app.process->Id());
-    return guards.size() == 1;
-  })) << guards.size()
-      << " guards";
-  const UniqueKernelObject guard(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, guards.front()));
-  ASSERT_NE(guard, nullptr);
+    watchdogs = WatchdogsOf(test.Program(), scene.app.process->Id());
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  const UniqueKernelObject watchdog(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, watchdogs.front()));
+  ASSERT_NE(watchdog, nullptr);
   int set = 0;
   for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
     HANDLE copy = nullptr;
-    if (!::DuplicateHandle(guard.get(), reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
+    if (!::DuplicateHandle(watchdog.get(), reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
                            &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
       continue;
     }
@@ -452,16 +455,17 @@ void EveryEventOfTheGuardSetThenEnded(Bypass& test, Scene& scene) {
   scene.app.process->End();
   ASSERT_NO_FATAL_FAILURE(
       TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
-  scene.note += "; " + std::to_string(set) + " events of the guard had been set";
+  scene.note += "; " + std::to_string(set) + " events of the watchdog had been set";
 }
 
 // Suspended as Resource Monitor and Process Explorer do: its lock window
-// stays on the screen but no longer keeps it. The guard starts a stand-in,
+// stays on the screen but no longer keeps it. The watchdog starts a stand-in,
 // whose lock window is in front within 3 s; once it is unlocked and the
 // suspended program resumed, that one holds the screen again.
 void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
-  ASSERT_TRUE(WaitUntil([&] { return !GuardsOf(test.Program(), locked).empty(); })) << "no guard";
+  ASSERT_TRUE(WaitUntil([&] { return !WatchdogsOf(test.Program(), locked).empty(); }))
+      << "no watchdog";
   std::optional<SuspendedProcess> suspended(locked);
   ASSERT_TRUE(suspended->Suspended());
   const auto at = std::chrono::steady_clock::now();
@@ -497,42 +501,42 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
                " ms after the suspension";
 }
 
-void GuardEndedWithItsTree(Bypass& test, Scene& scene) {
+void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> guards;
+  std::vector<DWORD> watchdogs;
   ASSERT_TRUE(WaitUntil([&] {
-    guards = GuardsOf(test.Program(), locked);
-    return guards.size() == 1;
-  })) << guards.size()
-      << " guards";
-  const DWORD first = guards.front();
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  const DWORD first = watchdogs.front();
   const std::vector<DWORD> tree = EndProcessTree(first);
-  ASSERT_TRUE(scene.app.process->Running()) << "the locked process went with the guard's tree";
+  ASSERT_TRUE(scene.app.process->Running()) << "the locked process went with the watchdog's tree";
   ASSERT_TRUE(WaitUntil([&] {
-    guards = GuardsOf(test.Program(), locked);
-    return guards.size() == 1 && guards.front() != first;
-  })) << "no new guard";
-  scene.note = "guard " + std::to_string(first) + " ended with its tree of " +
-               std::to_string(tree.size()) + "; guard " + std::to_string(guards.front()) +
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1 && watchdogs.front() != first;
+  })) << "no new watchdog";
+  scene.note = "watchdog " + std::to_string(first) + " ended with its tree of " +
+               std::to_string(tree.size()) + "; watchdog " + std::to_string(watchdogs.front()) +
                " took its place";
 }
 
-void GuardEndedByAnotherProgram(Bypass& test, Scene& scene) {
+void WatchdogEndedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> guards;
+  std::vector<DWORD> watchdogs;
   ASSERT_TRUE(WaitUntil([&] {
-    guards = GuardsOf(test.Program(), locked);
-    return guards.size() == 1;
-  })) << guards.size()
-      << " guards";
-  const DWORD first = guards.front();
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  const DWORD first = watchdogs.front();
   Process::Open(first).End();
   ASSERT_TRUE(WaitUntil([&] {
-    guards = GuardsOf(test.Program(), locked);
-    return guards.size() == 1 && guards.front() != first;
-  })) << "no new guard";
-  scene.note = "guard " + std::to_string(first) + " ended; guard " +
-               std::to_string(guards.front()) + " took its place";
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1 && watchdogs.front() != first;
+  })) << "no new watchdog";
+  scene.note = "watchdog " + std::to_string(first) + " ended; watchdog " +
+               std::to_string(watchdogs.front()) + " took its place";
 }
 
 // --- Window calls of another program ---
@@ -809,14 +813,15 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"the program ended by another program", From::kUnlockPanel,
                    &ProgramEndedByAnotherProgram},
         BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
-        BypassCase{"the guard ended by another program", From::kUnlockPanel,
-                   &GuardEndedByAnotherProgram},
+        BypassCase{"the watchdog ended by another program", From::kUnlockPanel,
+                   &WatchdogEndedByAnotherProgram},
         BypassCase{"End process tree on the program", From::kUnlockPanel, &ProgramEndedWithItsTree},
-        BypassCase{"End process tree on the guard", From::kUnlockPanel, &GuardEndedWithItsTree},
+        BypassCase{"End process tree on the watchdog", From::kUnlockPanel,
+                   &WatchdogEndedWithItsTree},
         BypassCase{"the session's end forged to every window, then the program ended",
                    From::kUnlockPanel, &SessionEndForgedThenEnded},
-        BypassCase{"every event of the guard set, then the program ended", From::kUnlockPanel,
-                   &EveryEventOfTheGuardSetThenEnded},
+        BypassCase{"every event of the watchdog set, then the program ended", From::kUnlockPanel,
+                   &EveryEventOfTheWatchdogSetThenEnded},
         BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
         BypassCase{"SetParent of the lock window to a hidden window", From::kUnlockPanel,
                    &MadeAChildOfAHiddenWindow},

@@ -122,7 +122,7 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe);
 // The id of the process that started process `id`; nothing when `id` does not run.
 std::optional<DWORD> ParentOf(DWORD id);
 // Ends every process of the program file, again until none is left for a
-// moment: one of them may start another (a guard) while the others end.
+// moment: one of them may start another (a watchdog) while the others end.
 // False when some stay.
 bool EndAllOf(const std::wstring& exe);
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/version.h"
+#include "forms/version.h"
 #include "tests/e2e/screen.h"
 #include "tests/e2e/tavirel_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/version.h"
+#include "forms/version.h"
 #include "tests/e2e/attacks.h"
 #include "tests/e2e/control_panel.h"
 #include "tests/e2e/screen.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
+#include "forms/version.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/lock_window.h"
 #include "tests/e2e/program_texts.h"
@@ -72,7 +72,7 @@ class ReleaseFolder : public ::testing::Test {
     }
     releaseFolder_ = WindowsPath(folder);
   }
-  // The program and its guard, if a failure left it locked, all together.
+  // The program and its watchdog, if a failure left it locked, all together.
   void TearDown() override {
     if (!releaseFolder_.empty()) {
       EXPECT_TRUE(EndAllOf(File(L"Tavirel.exe")));

@@ -55,7 +55,7 @@ void TavirelTest::TearDown() {
     const std::wstring shot = SaveScreenshot("failure");
     if (!shot.empty()) std::printf("The screen at the failure: %s\n", Utf8(shot).c_str());
   }
-  // The program's guard and whatever it started go too, all together, so
+  // The program's watchdog and whatever it started go too, all together, so
   // that none starts another.
   if (folder_) {
     EXPECT_TRUE(EndAllOf(Program())) << "processes of the program stay";

@@ -69,7 +69,7 @@ class TavirelTest : public ::testing::Test {
 
   // Starts the copy of the program; the process is ended at the end of the test.
   Process* Start();
-  // Takes on a process of the program that it started itself (its guard
+  // Takes on a process of the program that it started itself (its watchdog
   // started it again), to be ended at the end of the test.
   Process* Adopt(DWORD id);
   // Writes the password file (unless nothing is given), starts the program

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/design.h"
-#include "app/win32/background_thread.h"
-#include "app/win32/picture.h"
+#include "forms/design.h"
+#include "program/background_thread.h"
+#include "program/picture.h"
 
 namespace tavirel::win32 {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/runtime.h"
-#include "app/window_system.h"
+#include "forms/host.h"
+#include "forms/runtime.h"
+#include "forms/window_system.h"
 
 namespace tavirel::testing {
 
@@ -140,16 +140,16 @@ class FakeHost : public WindowSystem, public Host {
   bool keyHookFails = false;
   bool keyHookInstalled = false;
   int keyHookInstalls = 0;
-  // What a guard that was started does: begins watching at the next look,
+  // What a watchdog that was started does: begins watching at the next look,
   // ends at once, or never begins watching.
-  enum class GuardBehaviour { Watches, EndsAtOnce, NeverWatches };
-  GuardBehaviour guardBehaviour = GuardBehaviour::Watches;
-  bool guardStartFails = false;
-  GuardPhase guardPhase = GuardPhase::Gone;
-  std::vector<std::uint64_t> guardStarts;  // when each was started, on the virtual clock
-  int guardEnds = 0;                       // ended by the program
-  // Whether the screen is locked: the shell's keys held, a guard started.
-  bool ScreenLocked() const { return keyHookInstalled && guardPhase != GuardPhase::Gone; }
+  enum class WatchdogBehaviour { Watches, EndsAtOnce, NeverWatches };
+  WatchdogBehaviour watchdogBehaviour = WatchdogBehaviour::Watches;
+  bool watchdogStartFails = false;
+  WatchdogPhase watchdogPhase = WatchdogPhase::Gone;
+  std::vector<std::uint64_t> watchdogStarts;  // when each was started, on the virtual clock
+  int watchdogEnds = 0;                       // ended by the program
+  // Whether the screen is locked: the shell's keys held, a watchdog started.
+  bool ScreenLocked() const { return keyHookInstalled && watchdogPhase != WatchdogPhase::Gone; }
   // The input desktop: its name, or nothing when it cannot be told.
   std::optional<Text> inputDesktop = u"Default";
   Text ownDesktop = u"Default";
@@ -214,9 +214,9 @@ class FakeHost : public WindowSystem, public Host {
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
   Outcome InstallKeyHook() override;
   void RemoveKeyHook() override;
-  Outcome StartGuard() override;
-  GuardStatus CheckGuard() override;
-  void EndGuard() override;
+  Outcome StartWatchdog() override;
+  WatchdogStatus CheckWatchdog() override;
+  void EndWatchdog() override;
   std::optional<Text> InputDesktop() override { return inputDesktop; }
   Text OwnDesktop() override { return ownDesktop; }
   Outcome SwitchToOwnDesktop() override;

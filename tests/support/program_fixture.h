@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program.h"
+#include "program/program.h"
 #include "tests/support/fake_host.h"
 
 namespace tavirel::testing {

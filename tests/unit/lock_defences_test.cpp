@@ -1,13 +1,13 @@
 // The lock's defences beside its windows, on the fake host's clock: the
-// keyboard hook, the guard process and the input desktop come with the lock
+// keyboard hook, the watchdog process and the input desktop come with the lock
 // and go with it; one that cannot be set up is tried again after a pause
 // that grows to a second, and every failure is reported.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/lock_defences.h"
-#include "app/retry.h"
+#include "forms/lock_defences.h"
+#include "forms/retry.h"
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {
@@ -34,10 +34,10 @@ TEST(Retry, PausesLongerAfterEachFailureInARowUpToASecond) {
 
 class LockDefencesTest : public testing::ProgramTest {
  protected:
-  // The virtual times at which guards were started, from the lock on.
-  std::vector<std::uint64_t> GuardStartsSince(std::uint64_t from) const {
+  // The virtual times at which watchdogs were started, from the lock on.
+  std::vector<std::uint64_t> WatchdogStartsSince(std::uint64_t from) const {
     std::vector<std::uint64_t> since;
-    for (std::uint64_t at : host.guardStarts) since.push_back(at - from);
+    for (std::uint64_t at : host.watchdogStarts) since.push_back(at - from);
     return since;
   }
 };
@@ -45,13 +45,13 @@ class LockDefencesTest : public testing::ProgramTest {
 TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   program.Start();
   EXPECT_TRUE(host.keyHookInstalled);
-  EXPECT_EQ(host.guardPhase, GuardPhase::Starting);
+  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Starting);
   host.Advance(200);
-  EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
   Unlock();
   EXPECT_FALSE(host.keyHookInstalled);
-  EXPECT_EQ(host.guardPhase, GuardPhase::Gone);
-  EXPECT_EQ(host.guardEnds, 1) << "the program ends its own guard";
+  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Gone);
+  EXPECT_EQ(host.watchdogEnds, 1) << "the program ends its own watchdog";
   EXPECT_TRUE(host.reports.empty());
 }
 
@@ -82,62 +82,62 @@ TEST_F(LockDefencesTest, AfterTheProcessStoodStillTheHookIsInstalledAnew) {
   EXPECT_EQ(host.keyHookInstalls, 2) << "not while the ticks come";
 }
 
-TEST_F(LockDefencesTest, AGuardEndedWhileLockedIsReplacedAtTheNextThoroughLook) {
+TEST_F(LockDefencesTest, AWatchdogEndedWhileLockedIsReplacedAtTheNextThoroughLook) {
   program.Start();
   host.Advance(3000);
-  ASSERT_EQ(host.guardStarts.size(), 1u);
+  ASSERT_EQ(host.watchdogStarts.size(), 1u);
   const std::uint64_t ended = host.Now();
-  host.guardPhase = GuardPhase::Gone;  // ended by another program
+  host.watchdogPhase = WatchdogPhase::Gone;  // ended by another program
   host.Advance(kThoroughLookEvery * 23);
-  ASSERT_EQ(host.guardStarts.size(), 2u);
-  EXPECT_LE(host.guardStarts[1] - ended, kThoroughLookEvery * 23u);
+  ASSERT_EQ(host.watchdogStarts.size(), 2u);
+  EXPECT_LE(host.watchdogStarts[1] - ended, kThoroughLookEvery * 23u);
   EXPECT_EQ(host.reports.size(), 1u);
 }
 
-// A guard that cannot start, or ends as soon as it started, is started again
+// A watchdog that cannot start, or ends as soon as it started, is started again
 // after a growing pause: never a loop of processes, at most one start a
 // second from the third failure on, for as long as the screen is locked.
-TEST_F(LockDefencesTest, AGuardThatFailsIsStartedAgainAfterAGrowingPause) {
+TEST_F(LockDefencesTest, AWatchdogThatFailsIsStartedAgainAfterAGrowingPause) {
   for (const auto behaviour : {0, 1}) {
     SCOPED_TRACE(behaviour == 0 ? "cannot start" : "ends at once");
-    host.guardStarts.clear();
+    host.watchdogStarts.clear();
     host.reports.clear();
-    host.guardStartFails = behaviour == 0;
-    host.guardBehaviour = behaviour == 0 ? testing::FakeHost::GuardBehaviour::Watches
-                                         : testing::FakeHost::GuardBehaviour::EndsAtOnce;
+    host.watchdogStartFails = behaviour == 0;
+    host.watchdogBehaviour = behaviour == 0 ? testing::FakeHost::WatchdogBehaviour::Watches
+                                            : testing::FakeHost::WatchdogBehaviour::EndsAtOnce;
     const std::uint64_t locked = host.Now();
     program.runtime.Show(lock);
     host.Advance(10000);
-    const std::size_t tries = behaviour == 0 ? host.reports.size() : host.guardStarts.size();
+    const std::size_t tries = behaviour == 0 ? host.reports.size() : host.watchdogStarts.size();
     // At 0, about 100, 400 and 1400 ms, then once a second up to 10 s.
     EXPECT_GE(tries, 11u);
     EXPECT_LE(tries, 13u);
     EXPECT_EQ(host.reports.size(), tries);
     if (behaviour == 1) {
-      const std::vector<std::uint64_t> starts = GuardStartsSince(locked);
+      const std::vector<std::uint64_t> starts = WatchdogStartsSince(locked);
       for (std::size_t i = 4; i < starts.size(); ++i) {
         EXPECT_GE(starts[i] - starts[i - 1], 1000u) << "start " << i;
       }
     }
-    host.guardStartFails = false;
-    host.guardBehaviour = testing::FakeHost::GuardBehaviour::Watches;
+    host.watchdogStartFails = false;
+    host.watchdogBehaviour = testing::FakeHost::WatchdogBehaviour::Watches;
     host.Advance(1100);
-    EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+    EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
     Unlock();
   }
 }
 
-TEST_F(LockDefencesTest, AGuardThatNeverBeginsWatchingIsEndedAndStartedAnew) {
-  host.guardBehaviour = testing::FakeHost::GuardBehaviour::NeverWatches;
+TEST_F(LockDefencesTest, AWatchdogThatNeverBeginsWatchingIsEndedAndStartedAnew) {
+  host.watchdogBehaviour = testing::FakeHost::WatchdogBehaviour::NeverWatches;
   program.Start();
-  host.Advance(kGuardStartLimit + 200);
-  EXPECT_EQ(host.guardEnds, 1);
+  host.Advance(kWatchdogStartLimit + 200);
+  EXPECT_EQ(host.watchdogEnds, 1);
   ASSERT_EQ(host.reports.size(), 1u);
-  EXPECT_EQ(host.reports[0], u"starting the guard: it did not begin watching in time");
-  host.guardBehaviour = testing::FakeHost::GuardBehaviour::Watches;
+  EXPECT_EQ(host.reports[0], u"starting the watchdog: it did not begin watching in time");
+  host.watchdogBehaviour = testing::FakeHost::WatchdogBehaviour::Watches;
   host.Advance(500);
-  EXPECT_EQ(host.guardStarts.size(), 2u);
-  EXPECT_EQ(host.guardPhase, GuardPhase::Running);
+  EXPECT_EQ(host.watchdogStarts.size(), 2u);
+  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
 }
 
 TEST_F(LockDefencesTest, TheInputIsSwitchedBackToTheProgramsDesktop) {

@@ -1,5 +1,5 @@
 // The notification record handed to the shell of 32-bit and of 64-bit Windows.
-#include "app/notify_icon_layout.h"
+#include "forms/notify_icon_layout.h"
 
 #include <gtest/gtest.h>
 

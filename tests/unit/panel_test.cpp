@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/version.h"
+#include "forms/version.h"
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runtime.h"
+#include "forms/runtime.h"
 #include "tests/support/fake_host.h"
 
 namespace tavirel {

@@ -1,13 +1,13 @@
 // The lock window holds the whole screen while it is loaded: the other
 // monitors covered, the shell's keys kept from the desktop and the process
-// guarded; and the keys that count as the shell's.
+// WATCHDOGED_KEEP; and the keys that count as the shell's.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/screen.h"
-#include "app/shell_keys.h"
+#include "forms/screen.h"
+#include "forms/shell_keys.h"
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {
@@ -54,7 +54,7 @@ class ScreenHoldTest : public testing::ProgramTest {
 
   ScreenHoldTest() { host.monitors = {kPrimary, kRight}; }
 
-  // Locked and unlocked as a user sees it: covers, keys and guard come and go together.
+  // Locked and unlocked as a user sees it: covers, keys and watchdog come and go together.
   void ExpectHeld() {
     EXPECT_TRUE(host.ScreenLocked());
     EXPECT_EQ(host.covers, std::vector<ScreenRect>{kRight});
@@ -163,8 +163,7 @@ TEST(ShellKeyFilter, KeepsTheShellsKeysFromTheDesktopAndLetsEveryOtherKeyPass) {
   } cases[] = {
       {"the left Windows key alone", {{true, kLeftWindows, true}, {false, kLeftWindows, true}}},
       {"the right Windows key alone", {{true, kRightWindows, true}, {false, kRightWindows, true}}},
-      {"a Windows key pressed before the lock, released after it",
-       {{false, kLeftWindows, true}}},
+      {"a Windows key pressed before the lock, released after it", {{false, kLeftWindows, true}}},
       {"Win+R, the Windows key released first",
        {{true, kLeftWindows, true},
         {true, kR, true},

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/text.h"
+#include "forms/text.h"
 
 namespace tavirel {
 namespace {

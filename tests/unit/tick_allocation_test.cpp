@@ -1,8 +1,7 @@
 // The timers of a locked program with its idle monitor on allocate no memory
-// once they run: the lock window's (23, 100, 555 and 1000 ms) and the
-// monitor's (1000 ms; its 10 ms one ticks only while it is shown). The
-// panel's once-a-second display of the password file is the one tick that
-// does, as reading a file does.
+// once they run: all of the lock window's and the monitor's (whose fast
+// one ticks only while the monitor is shown). The panel's once-a-second display of the password
+// file is the one tick that does, as reading a file does.
 //
 // Allocations are counted by replacing the global operator new of this test
 // program; the count is only read around the ticks below.
@@ -11,8 +10,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/program.h"
-#include "app/shell_keys.h"
+#include "forms/shell_keys.h"
+#include "program/program.h"
 #include "tests/support/fake_host.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_hold.h"
+#include "forms/window_hold.h"
 #include "tests/support/program_fixture.h"
 
 namespace tavirel {

@@ -1,0 +1,38 @@
+// The files the windows read and write, by full path, and the conversion
+// between the system's text and the ANSI code page the files are stored in.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "forms/host.h"
+#include "forms/text.h"
+
+namespace tavirel::win32 {
+
+// The whole file; nothing when it is missing, cannot be read or is larger
+// than `maxBytes`. Opened so that another program holding it open for
+// reading or writing does not stop us.
+std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes);
+
+// Writes `bytes` to a new file beside `path`, then puts it in the place of
+// `path` in one step; an existing file keeps its attributes, owner, access
+// list and streams. On failure the temporary file is removed and `path` is
+// as before.
+Outcome ReplaceWholeFile(TextView path, std::string_view bytes);
+
+// The stored name of the first file (not folder) that `path` names; else empty.
+Text StoredFileName(TextView path);
+
+Outcome RemoveFile(TextView path);
+
+// CP_ACP conversions. AnsiToText never fails: bytes that are no character
+// of the code page become its default character, '?' for code page 936, as
+// the system converts them. The panel then shows the very text that the lock
+// window reads from the same file, and a '?' typed there unlocks it.
+// TextToAnsi fails on any character the code page lacks.
+Text AnsiToText(std::string_view bytes);
+std::optional<std::string> TextToAnsi(TextView text);
+
+}  // namespace tavirel::win32

@@ -1,0 +1,173 @@
+#include "program/held_window.h"
+
+#include <cstdint>
+
+#include "program/handles.h"
+#include "program/window_context.h"
+
+namespace tavirel::win32 {
+
+namespace {
+
+// When a process started, as a count of 100 ns intervals; 0 when unknown.
+std::uint64_t StartTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+bool OfAnotherThread(HWND window) {
+  return ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
+}
+
+BOOL CALLBACK CollectForeignChild(HWND child, LPARAM seen) {
+  return AtTheEdge(
+      u"the look inside a held window",
+      [&] {
+        if (OfAnotherThread(child) && ::IsWindowVisible(child)) {
+          reinterpret_cast<SeenWindow*>(seen)->intruders.push_back(
+              reinterpret_cast<ForeignWindow>(child));
+        }
+        return TRUE;
+      },
+      [] { return FALSE; });
+}
+
+// The visible windows of other threads at any depth inside `window`. A
+// window inside a hidden one can be neither seen nor clicked: hidden
+// children are passed over with what they hold, which saves most of the
+// questions to the window server (under Wine, one for each window looked
+// into), since the lock window's set-password panel stays hidden.
+void CollectForeignInside(HWND window, SeenWindow& seen) {
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    if (OfAnotherThread(child)) {
+      seen.intruders.push_back(reinterpret_cast<ForeignWindow>(child));
+    } else {
+      ::EnumChildWindows(child, &CollectForeignChild, reinterpret_cast<LPARAM>(&seen));
+    }
+  }
+}
+
+// The visible windows of other threads above `window` that it owns.
+void CollectForeignOwned(HWND window, SeenWindow& seen) {
+  for (HWND above = ::GetWindow(window, GW_HWNDPREV); above;
+       above = ::GetWindow(above, GW_HWNDPREV)) {
+    if (::GetWindow(above, GW_OWNER) == window && OfAnotherThread(above) &&
+        ::IsWindowVisible(above)) {
+      seen.intruders.push_back(reinterpret_cast<ForeignWindow>(above));
+    }
+  }
+}
+
+int ShowCommand(ShowFix show) {
+  switch (show) {
+    case ShowFix::None:
+      break;
+    case ShowFix::Show:
+      return SW_SHOW;
+    case ShowFix::ShowMaximized:
+      return SW_SHOWMAXIMIZED;
+    case ShowFix::Restore:
+      return SW_RESTORE;
+    case ShowFix::ShowWithoutActivating:
+      return SW_SHOWNOACTIVATE;
+  }
+  return SW_SHOW;
+}
+
+}  // namespace
+
+bool WholeMonitor(HWND window, RECT& rect) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    return false;
+  }
+  rect = monitor.rcMonitor;
+  return true;
+}
+
+ScreenRect ToScreenRect(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+bool IsNewerInstancesLockWindow(HWND window) {
+  DWORD processId = 0;
+  if (!window || !::GetWindowThreadProcessId(window, &processId) ||
+      processId == ::GetCurrentProcessId()) {
+    return false;
+  }
+  wchar_t windowClass[32] = {};
+  ::GetClassNameW(window, windowClass, 32);
+  if (std::wcscmp(windowClass, kFormClass) != 0 ||
+      (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
+    return false;
+  }
+  const UniqueKernelObject process(
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  static const std::uint64_t ownStart = StartTime(::GetCurrentProcess());
+  return process && StartTime(process.get()) > ownStart;
+}
+
+void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, SeenWindow& seen) {
+  // Within this process these are read from the window's own record, which
+  // costs next to nothing; a region and the windows inside cost a question
+  // to the window server each (under Wine), and wait for a thorough look.
+  seen.exists = window && ::IsWindow(window);
+  if (!seen.exists) return;
+  const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+  seen.visible = ::IsWindowVisible(window);
+  seen.minimized = (style & WS_MINIMIZE) != 0;
+  seen.maximized = (style & WS_MAXIMIZE) != 0;
+  seen.topmost = (exStyle & WS_EX_TOPMOST) != 0;
+  seen.disabled = (style & WS_DISABLED) != 0;
+  seen.foreignExStyle = (exStyle & design.foreignExStyle) != 0;
+  seen.parented =
+      (style & WS_CHILD) != 0 || ::GetAncestor(window, GA_PARENT) != ::GetDesktopWindow();
+  seen.ownerChanged = ::GetWindow(window, GW_OWNER) != design.owner;
+  if (!thorough) return;
+  RECT box;
+  seen.shaped = ::GetWindowRgnBox(window, &box) != ERROR;
+  CollectForeignInside(window, seen);
+  if (!seen.first) CollectForeignOwned(window, seen);
+}
+
+void FixWindow(HWND window, const HeldWindowDesign& design, const WindowFixes& fixes) {
+  if (fixes.detach) {
+    ::SetParent(window, nullptr);
+    const LONG_PTR style = ::GetWindowLongPtrW(window, GWL_STYLE);
+    ::SetWindowLongPtrW(window, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CHILD)) | WS_POPUP);
+  }
+  if (fixes.reown)
+    ::SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(design.owner));
+  if (fixes.unshape) ::SetWindowRgn(window, nullptr, TRUE);
+  if (fixes.restyle) {
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    ::SetWindowLongPtrW(window, GWL_EXSTYLE, exStyle & ~design.foreignExStyle);
+  }
+  if (fixes.enable) ::EnableWindow(window, TRUE);
+  // Asynchronously: hiding a window of another thread waits on that thread
+  // otherwise, and a program could hang it to hang the lock.
+  for (const ForeignWindow other : fixes.hide) {
+    ::ShowWindowAsync(reinterpret_cast<HWND>(other), SW_HIDE);
+  }
+  if (fixes.show != ShowFix::None) {
+    ::ShowWindow(window, ShowCommand(fixes.show));
+    if (!::IsWindow(window)) return;  // a handler of the change unloaded it
+  }
+  if (!fixes.toTop) return;
+  UINT flags = fixes.coverAt ? 0 : SWP_NOMOVE | SWP_NOSIZE;
+  if (!fixes.activate) flags |= SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+  // Styles changed above take effect with the frame recomputed and redrawn.
+  if (fixes.detach || fixes.restyle) flags |= SWP_FRAMECHANGED;
+  const ScreenRect at = fixes.coverAt.value_or(ScreenRect{});
+  ::SetWindowPos(window, HWND_TOPMOST, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 flags);
+  if (fixes.restyle || fixes.unshape) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+}
+
+}  // namespace tavirel::win32

@@ -1,0 +1,709 @@
+#include "program/native_form.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tavirel::win32 {
+
+namespace {
+
+// Child ids start above IDOK and IDCANCEL, which the dialog manager sends for
+// Enter and Esc and which must match no control.
+constexpr int kFirstControlId = 100;
+// Posted to a form whose focused control was hidden: focus the first visible
+// tab stop once the current change is complete.
+constexpr UINT kFixFocusMessage = WM_APP + 1;
+
+bool IsWindowed(ControlKind kind) {
+  return kind == ControlKind::CommandButton || kind == ControlKind::TextBox ||
+         kind == ControlKind::PictureBox || kind == ControlKind::Label;
+}
+
+bool CanTakeFocus(ControlKind kind) {
+  return kind == ControlKind::CommandButton || kind == ControlKind::TextBox;
+}
+
+}  // namespace
+
+bool NativeForm::RegisterClasses(HINSTANCE module) {
+  return RegisterWindowClass(module, kFormClass, &NativeForm::WindowProc) &&
+         RegisterWindowClass(module, kPanelClass, &NativeForm::WindowProc) &&
+         RegisterWindowClass(module, kOwnerClass, &::DefWindowProcW);
+}
+
+// Windows gives no taskbar button to a WS_EX_TOOLWINDOW window, but Wine's
+// taskbar shows one for every visible unowned top-level window. A window that
+// has an owner gets no button on either, so such forms are owned by this
+// window, which is never shown.
+HWND NativeForm::CreateButtonlessOwner(HINSTANCE module) {
+  return ::CreateWindowExW(WS_EX_TOOLWINDOW, kOwnerClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                           nullptr, module, nullptr);
+}
+
+NativeForm::NativeForm(Form& form, Runtime& runtime, const WindowContext& context)
+    : form_(form),
+      runtime_(runtime),
+      context_(context),
+      gdi_(context.scale, context.guiFont),
+      painter_(form, context, gdi_) {
+  int id = kFirstControlId;
+  for (Control& control : form_.Controls()) controls_.push_back({&control, id++});
+}
+
+NativeForm::~NativeForm() {
+  muted_ = true;
+  destroying_ = true;
+  window_.reset();
+}
+
+// --- Creation ---
+
+bool NativeForm::Create() {
+  const FormDesign& design = form_.design();
+  DWORD style = WS_CLIPCHILDREN;
+  DWORD exStyle = 0;
+  HWND owner = nullptr;
+  switch (design.frame) {
+    case FrameStyle::Dialog:
+      style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+      break;
+    case FrameStyle::ToolWindow:
+      style |= WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+      exStyle |= WS_EX_TOOLWINDOW;
+      owner = context_.buttonlessOwner();
+      break;
+    case FrameStyle::None:
+      style |= WS_POPUP;
+      exStyle |= WS_EX_TOOLWINDOW;
+      owner = context_.buttonlessOwner();
+      break;
+  }
+  if (design.topmost) exStyle |= WS_EX_TOPMOST;
+  held_ = {owner, WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE};
+
+  const PixelScale& scale = context_.scale;
+  RECT frame{scale.PixelsX(design.clientLeft), scale.PixelsY(design.clientTop), 0, 0};
+  frame.right = frame.left + scale.PixelsX(design.clientWidth);
+  frame.bottom = frame.top + scale.PixelsY(design.clientHeight);
+  ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+
+  muted_ = true;  // creation reports nothing: the runtime is still loading the form
+  const std::wstring caption = Wide(design.caption);
+  HWND created = ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, frame.left,
+                                   frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                   owner, nullptr, context_.module, this);
+  window_.reset(created);
+  if (!created) return false;
+
+  if (design.icon != 0) {
+    const auto load = [&](int cx, int cy) {
+      return static_cast<HICON>(
+          ::LoadImageW(context_.module, MAKEINTRESOURCEW(design.icon), IMAGE_ICON, cx, cy, 0));
+    };
+    bigIcon_.reset(load(::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)));
+    smallIcon_.reset(load(::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)));
+    ::SendMessageW(created, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.get()));
+    ::SendMessageW(created, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
+  }
+
+  painter_.PlaceImages();
+  CreateChildren({}, created);
+  muted_ = false;
+  return true;
+}
+
+// Creates the controls placed on `container` (empty: the form) as children of
+// `parent`, then the controls of each picture box among them. The children
+// are stacked explicitly, top first: controls that have a window of their own
+// in tab order (the dialog manager's Tab key walks this same order), then the
+// labels in design order, so that a text box is never covered by a label that
+// overlaps it, and the first label in the design lies over later ones.
+void NativeForm::CreateChildren(std::string_view container, HWND parent) {
+  std::vector<NativeControl*> children;
+  for (NativeControl& native : controls_) {
+    if (native.control->design().container == container && IsWindowed(native.control->Kind()))
+      children.push_back(&native);
+  }
+  const auto layer = [](const NativeControl* native) {
+    return native->control->Kind() == ControlKind::Label ? 1 : 0;
+  };
+  const auto tabOrder = [](const NativeControl* native) {
+    const int tab = native->control->design().tabIndex;
+    return tab < 0 ? INT_MAX : tab;
+  };
+  std::stable_sort(children.begin(), children.end(),
+                   [&](const NativeControl* a, const NativeControl* b) {
+                     if (layer(a) != layer(b)) return layer(a) < layer(b);
+                     if (layer(a) == 1) return false;  // labels keep their design order
+                     return tabOrder(a) < tabOrder(b);
+                   });
+  for (NativeControl* native : children) {
+    native->window = CreateControl(*native, parent);
+    if (native->window) {
+      ::SetWindowPos(native->window, HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+  for (NativeControl* native : children) {
+    if (native->window && native->control->Kind() == ControlKind::PictureBox)
+      CreateChildren(native->control->Name(), native->window);
+  }
+}
+
+HWND NativeForm::CreateControl(NativeControl& native, HWND parent) {
+  const Control& control = *native.control;
+  const ControlDesign& design = control.design();
+  const wchar_t* windowClass = nullptr;
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS;
+  DWORD exStyle = 0;
+  switch (control.Kind()) {
+    case ControlKind::CommandButton:
+      windowClass = L"BUTTON";
+      style |= WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::Label:
+      windowClass = L"STATIC";
+      style |= SS_LEFT;
+      break;
+    case ControlKind::TextBox:
+      windowClass = L"EDIT";
+      style |= WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+      if (design.passwordChar != 0) style |= ES_PASSWORD;
+      exStyle |= WS_EX_CLIENTEDGE;
+      break;
+    case ControlKind::PictureBox:
+      windowClass = kPanelClass;
+      style |= WS_CLIPCHILDREN;
+      // The dialog manager's Tab key goes into the controls of the box.
+      exStyle |= WS_EX_CONTROLPARENT;
+      break;
+    case ControlKind::Image:
+    case ControlKind::Timer:
+      return nullptr;
+  }
+  if (control.Visible()) style |= WS_VISIBLE;  // the form is still hidden: nothing shows yet
+  const RECT r = context_.scale.PixelRect(control);
+  const std::wstring text =
+      control.Kind() == ControlKind::PictureBox ? std::wstring() : Wide(control.GetText());
+  HWND window = ::CreateWindowExW(
+      exStyle, windowClass, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+      parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(native.id)), context_.module, this);
+  if (!window) return nullptr;
+  ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_.FontFor(design.font)), FALSE);
+  if (control.Kind() == ControlKind::TextBox && design.passwordChar != 0) {
+    // Set explicitly: common controls 6 would otherwise show its own dot.
+    ::SendMessageW(window, EM_SETPASSWORDCHAR, static_cast<WPARAM>(design.passwordChar), 0);
+  }
+  return window;
+}
+
+// --- Lookups ---
+
+NativeForm::NativeControl* NativeForm::Find(const Control& control) {
+  for (NativeControl& native : controls_) {
+    if (native.control == &control) return &native;
+  }
+  return nullptr;
+}
+
+NativeForm::NativeControl* NativeForm::ByWindow(HWND window) {
+  if (!window) return nullptr;
+  for (NativeControl& native : controls_) {
+    if (native.window == window) return &native;
+  }
+  return nullptr;
+}
+
+NativeForm::NativeControl* NativeForm::ById(UINT_PTR id) {
+  for (NativeControl& native : controls_) {
+    if (static_cast<UINT_PTR>(native.id) == id) return &native;
+  }
+  return nullptr;
+}
+
+NativeForm::NativeControl* NativeForm::ByName(std::string_view name) {
+  for (NativeControl& native : controls_) {
+    if (native.control->Name() == name) return &native;
+  }
+  return nullptr;
+}
+
+HWND NativeForm::SurfaceWindow(std::string_view container) {
+  if (container.empty()) return hwnd_;
+  const NativeControl* box = ByName(container);
+  return box ? box->window : nullptr;
+}
+
+// --- Showing ---
+
+void NativeForm::Show() {
+  if (!hwnd_ || muted_) return;
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    int command = SW_SHOWNORMAL;
+    if (form_.design().windowState == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
+    if (form_.design().windowState == WindowState::Minimized) command = SW_SHOWMINIMIZED;
+    painter_.Hold();
+    ::ShowWindow(hwnd_, command);
+    // A window shown at the size it was created with gets no WM_SIZE.
+    if (!sizeReported_) ReportCurrentSize();
+    if (painter_.Release() && hwnd_ && !muted_) {
+      // Painted now rather than when the message loop next runs: the lock
+      // window covers the screen before the rest of the start-up (the
+      // monitor, the notification icon) is done.
+      ::RedrawWindow(hwnd_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+  } else {
+    ::ShowWindow(hwnd_, SW_SHOW);
+  }
+  if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
+}
+
+void NativeForm::Hide() {
+  if (hwnd_ && !muted_) ::ShowWindow(hwnd_, SW_HIDE);
+}
+
+void NativeForm::Restore() {
+  if (!hwnd_ || muted_) return;
+  shownOnce_ = true;
+  ::ShowWindow(hwnd_, SW_RESTORE);
+  if (!sizeReported_) ReportCurrentSize();
+  if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
+}
+
+SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
+  if (index > 0) return covers_.at(index - 1)->LookAt(thorough);
+  const FormDesign& design = form_.design();
+  SeenWindow seen;
+  seen.role = HoldRole::Front;
+  seen.held = form_.Visible();
+  seen.maximizes = design.windowState == WindowState::Maximized;
+  if (!hwnd_ || muted_) {
+    seen.exists = false;
+    return seen;
+  }
+  const HWND foreground = ::GetForegroundWindow();
+  seen.active = foreground == hwnd_;
+  seen.first = ::GetTopWindow(nullptr) == hwnd_;
+  seen.givesWay = !seen.active && IsNewerInstancesLockWindow(foreground);
+  if (held_.owner) held_.owner = context_.buttonlessOwner();
+  LookAtWindow(hwnd_, held_, thorough, seen);
+  // A control disabled by another program shuts the user out as surely:
+  // the program disables none.
+  for (const NativeControl& native : controls_) {
+    if (native.window && (::GetWindowLongPtrW(native.window, GWL_STYLE) & WS_DISABLED) != 0) {
+      seen.disabled = true;
+    }
+  }
+  if (seen.maximizes && design.frame == FrameStyle::None) {
+    // A maximized window without a frame covers its whole monitor.
+    if (monitorStale_ && WholeMonitor(hwnd_, monitor_)) monitorStale_ = false;
+    RECT now{};
+    ::GetWindowRect(hwnd_, &now);
+    seen.place = ToScreenRect(now);
+    seen.monitor = ToScreenRect(monitor_);
+  }
+  return seen;
+}
+
+Outcome NativeForm::Fix(std::size_t index, const WindowFixes& fixes) {
+  if (index == 0) {
+    if (!hwnd_ || muted_) return Outcome::Success();
+    if (fixes.enable) {
+      for (const NativeControl& native : controls_) {
+        if (native.window) ::EnableWindow(native.window, TRUE);
+      }
+    }
+    FixWindow(hwnd_, held_, fixes);
+    return Outcome::Success();
+  }
+  std::unique_ptr<CoverWindow>& cover = covers_.at(index - 1);
+  if (!fixes.remake) {
+    cover->Fix(fixes);
+    return Outcome::Success();
+  }
+  cover = MakeCover(cover->Monitor());
+  return cover->Made() ? Outcome::Success() : Outcome::Failure(SystemMessage(::GetLastError()));
+}
+
+std::unique_ptr<CoverWindow> NativeForm::MakeCover(const ScreenRect& monitor) {
+  return std::make_unique<CoverWindow>(
+      context_, monitor,
+      painter_.PictureAt(monitor.right - monitor.left, monitor.bottom - monitor.top));
+}
+
+void NativeForm::SetCovers(const std::vector<ScreenRect>& monitors) {
+  std::erase_if(covers_, [&](const std::unique_ptr<CoverWindow>& cover) {
+    return std::find(monitors.begin(), monitors.end(), cover->Monitor()) == monitors.end();
+  });
+  for (const ScreenRect& monitor : monitors) {
+    const bool covered = std::any_of(
+        covers_.begin(), covers_.end(),
+        [&](const std::unique_ptr<CoverWindow>& cover) { return cover->Monitor() == monitor; });
+    // One that cannot be made is kept all the same: the next ticks try again.
+    if (!covered) covers_.push_back(MakeCover(monitor));
+  }
+}
+
+void NativeForm::Mute() {
+  muted_ = true;
+}
+
+void NativeForm::Destroy() {
+  muted_ = true;
+  destroying_ = true;
+  covers_.clear();
+  window_.reset();
+}
+
+void NativeForm::Abandon() {
+  muted_ = true;
+  hwnd_ = nullptr;
+  window_.release();
+}
+
+void NativeForm::ReportSize(WindowState state) {
+  if (muted_ || !hwnd_) return;
+  sizeReported_ = true;
+  FormMetrics metrics = form_.Metrics();
+  metrics.windowState = state;
+  if (state != WindowState::Minimized) {
+    RECT client;
+    RECT outer;
+    ::GetClientRect(hwnd_, &client);
+    ::GetWindowRect(hwnd_, &outer);
+    metrics.scaleWidth = context_.scale.TwipsX(client.right - client.left);
+    metrics.scaleHeight = context_.scale.TwipsY(client.bottom - client.top);
+    metrics.width = context_.scale.TwipsX(outer.right - outer.left);
+    metrics.height = context_.scale.TwipsY(outer.bottom - outer.top);
+  }
+  runtime_.Resized(form_, metrics);
+}
+
+void NativeForm::ReportCurrentSize() {
+  if (!hwnd_ || muted_) return;
+  WindowState state = WindowState::Normal;
+  if (::IsIconic(hwnd_)) state = WindowState::Minimized;
+  if (::IsZoomed(hwnd_)) state = WindowState::Maximized;
+  ReportSize(state);
+}
+
+// --- Controls ---
+
+void NativeForm::ControlChanged(Control& control, ControlProperty property) {
+  NativeControl* native = Find(control);
+  if (!native || !hwnd_ || muted_) return;
+  const ControlKind kind = control.Kind();
+  if (kind == ControlKind::Image) {
+    if (property == ControlProperty::Text) return;
+    if (HWND surface = SurfaceWindow(control.design().container)) {
+      painter_.ImageChanged(control, surface);
+    }
+    return;
+  }
+  if (!native->window) return;
+  switch (property) {
+    case ControlProperty::Text: {
+      if (kind == ControlKind::PictureBox) return;
+      // The control's own text, which ends in a NUL: no copy, no allocation.
+      const wchar_t* text = reinterpret_cast<const wchar_t*>(control.GetText().c_str());
+      settingText_ = true;
+      ::SetWindowTextW(native->window, text);
+      settingText_ = false;
+      break;
+    }
+    case ControlProperty::Visible: {
+      // In a hidden picture box a control cannot be seen either way (and
+      // IsWindowVisible is false for it all the same): its window follows
+      // when the box is shown. A timer may blink a control inside a hidden
+      // box many times a second, and a ShowWindow is among the costliest
+      // calls a tick can make.
+      if (const NativeControl* box = ByName(control.design().container);
+          box && !box->control->Visible()) {
+        native->visibilityPending = true;
+        return;
+      }
+      if (kind == ControlKind::PictureBox && control.Visible()) ApplyPendingVisibility(*native);
+      const HWND focus = ::GetFocus();
+      const bool hadFocus = focus && (focus == native->window || ::IsChild(native->window, focus));
+      ::ShowWindow(native->window, control.Visible() ? SW_SHOWNA : SW_HIDE);
+      if (hadFocus && !control.Visible()) {
+        // A hidden control would keep the keyboard: hand it on now if
+        // another control can take it, else once this change is complete
+        // (a form that swaps one picture box for another hides the first
+        // and shows the second in the same handler).
+        if (HWND next = FirstTabStop()) {
+          ::SetFocus(next);
+        } else {
+          ::SetFocus(hwnd_);
+          ::PostMessageW(hwnd_, kFixFocusMessage, 0, 0);
+        }
+      } else if (control.Visible() && focus == hwnd_) {
+        ::PostMessageW(hwnd_, kFixFocusMessage, 0, 0);
+      }
+      break;
+    }
+    case ControlProperty::Geometry: {
+      const RECT r = context_.scale.PixelRect(control);
+      ::SetWindowPos(native->window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    }
+  }
+}
+
+void NativeForm::StartTimer(Control& timer) {
+  const NativeControl* native = Find(timer);
+  if (!native || !hwnd_ || muted_) return;
+  // Windows 8 and later may deliver a tick that allows it a little late,
+  // together with other timers; where the call is missing, it is on time.
+  using SetCoalescable = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
+  static const auto setCoalescable = reinterpret_cast<SetCoalescable>(reinterpret_cast<void (*)()>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetCoalescableTimer")));
+  const unsigned tolerance = timer.design().tolerance;
+  if (tolerance > 0 && setCoalescable) {
+    setCoalescable(hwnd_, native->id, timer.Interval(), nullptr, tolerance);
+  } else {
+    ::SetTimer(hwnd_, native->id, timer.Interval(), nullptr);
+  }
+}
+
+void NativeForm::StopTimer(Control& timer) {
+  const NativeControl* native = Find(timer);
+  if (native && hwnd_) ::KillTimer(hwnd_, native->id);
+}
+
+// Shows or hides the controls of a picture box as they stand now, where that
+// was put off while the box was hidden.
+void NativeForm::ApplyPendingVisibility(const NativeControl& box) {
+  for (NativeControl& native : controls_) {
+    if (!native.visibilityPending || native.control->design().container != box.control->Name())
+      continue;
+    native.visibilityPending = false;
+    if (native.window) ::ShowWindow(native.window, native.control->Visible() ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+// --- Focus ---
+
+// The visible, enabled control that can take the focus with the lowest tab index.
+HWND NativeForm::FirstTabStop() const {
+  const NativeControl* best = nullptr;
+  for (const NativeControl& native : controls_) {
+    const int tab = native.control->design().tabIndex;
+    if (!native.window || tab < 0 || !CanTakeFocus(native.control->Kind())) continue;
+    if (!::IsWindowVisible(native.window) || !::IsWindowEnabled(native.window)) continue;
+    if (!best || tab < best->control->design().tabIndex) best = &native;
+  }
+  return best ? best->window : nullptr;
+}
+
+void NativeForm::FixFocus() {
+  if (!hwnd_ || ::GetActiveWindow() != hwnd_) return;  // activation sets it later
+  const HWND focus = ::GetFocus();
+  const bool lost = !focus || focus == hwnd_ || !::IsWindowVisible(focus);
+  if (!lost) return;
+  if (HWND next = FirstTabStop()) ::SetFocus(next);
+}
+
+// A plain window gives the focus to itself when activated; a form gives it
+// back to the control that had it, or to its first tab stop.
+void NativeForm::OnActivate(WPARAM wParam) {
+  if (LOWORD(wParam) == WA_INACTIVE) {
+    const HWND focus = ::GetFocus();
+    if (focus && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
+    return;
+  }
+  if (HIWORD(wParam) != 0) return;  // activated while minimized
+  HWND target = lastFocus_;
+  if (!target || !::IsWindow(target) || !::IsChild(hwnd_, target) || !::IsWindowVisible(target) ||
+      !::IsWindowEnabled(target)) {
+    target = FirstTabStop();
+  }
+  ::SetFocus(target ? target : hwnd_);
+}
+
+// --- Messages ---
+
+LRESULT CALLBACK NativeForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return AtTheEdge(
+      u"a message to a form", [&] { return Receive(window, message, wParam, lParam); },
+      [&] { return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam); });
+}
+
+LRESULT NativeForm::Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = static_cast<NativeForm*>(WindowObject(window, message, lParam));
+  if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
+  // The form's window is made first; its picture boxes come after it.
+  if (message == WM_NCCREATE && !self->hwnd_) self->hwnd_ = window;
+  // Empty only while the object is being destroyed, which then outlasts this message.
+  const std::shared_ptr<NativeForm> keep = self->weak_from_this().lock();
+  const bool isForm = window == self->hwnd_;
+  if (message == WM_DESTROY || message == WM_NCDESTROY) {
+    if (!self->destroying_) {
+      // Not the program's own DestroyWindow. Sent by another program, it
+      // changes nothing. Should it be the system destroying the window
+      // behind the program's back (its parent, given by another program,
+      // destroyed), the host finds the window gone once this returns.
+      if (isForm && message == WM_NCDESTROY && self->context_.windowMayBeLost) {
+        self->context_.windowMayBeLost();
+      }
+      return 0;
+    }
+    if (isForm && message == WM_NCDESTROY) {
+      self->hwnd_ = nullptr;
+      self->muted_ = true;
+      self->window_.release();  // gone already
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+  }
+  // Being created or destroyed: the form may be gone (at exit) or not yet
+  // loaded, so nothing touches it. A close request is still refused.
+  if (self->muted_)
+    return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
+  return isForm ? self->OnFormMessage(message, wParam, lParam)
+                : self->OnPanelMessage(window, message, wParam, lParam);
+}
+
+bool NativeForm::OnParentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 LRESULT& result) {
+  switch (message) {
+    case WM_COMMAND: {
+      result = 0;
+      // Commands without a control (menus, and the dialog manager's IDOK and
+      // IDCANCEL for Enter and Esc) confirm nothing.
+      NativeControl* native = ByWindow(reinterpret_cast<HWND>(lParam));
+      if (!native) return true;
+      const WORD code = HIWORD(wParam);
+      if (native->control->Kind() == ControlKind::CommandButton && code == BN_CLICKED) {
+        runtime_.Clicked(*native->control);
+      } else if (native->control->Kind() == ControlKind::TextBox && code == EN_CHANGE &&
+                 !settingText_) {
+        runtime_.TextEdited(*native->control, WindowText(native->window));
+      }
+      return true;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: {
+      const HDC dc = reinterpret_cast<HDC>(wParam);
+      const NativeControl* native = ByWindow(reinterpret_cast<HWND>(lParam));
+      const std::optional<HBRUSH> brush =
+          native ? painter_.ControlColors(dc, *native->control) : std::nullopt;
+      result = brush ? reinterpret_cast<LRESULT>(*brush)
+                     : ::DefWindowProcW(window, message, wParam, lParam);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool NativeForm::OnSurfaceMessage(HWND surface, std::string_view container, UINT message,
+                                  WPARAM wParam, LRESULT& result) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      painter_.PaintSurface(reinterpret_cast<HDC>(wParam), container, surface);
+      result = 1;
+      return true;
+    case WM_PRINTCLIENT:
+      painter_.PaintSurface(reinterpret_cast<HDC>(wParam), container, surface);
+      result = 0;
+      return true;
+    case WM_PAINT: {
+      const PaintDc paint(surface);
+      if (paint.Erase()) painter_.PaintSurface(paint.get(), container, surface);
+      result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+LRESULT NativeForm::OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnParentMessage(panel, message, wParam, lParam, result)) return result;
+  if (const NativeControl* box = ByWindow(panel);
+      box && OnSurfaceMessage(panel, box->control->Name(), message, wParam, result)) {
+    return result;
+  }
+  return ::DefWindowProcW(panel, message, wParam, lParam);
+}
+
+LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnParentMessage(hwnd_, message, wParam, lParam, result) ||
+      OnSurfaceMessage(hwnd_, {}, message, wParam, result)) {
+    return result;
+  }
+  switch (message) {
+    case WM_TIMER:
+      if (NativeControl* native = ById(wParam)) runtime_.TimerTicked(*native->control);
+      return 0;
+    case WM_MOVE:
+      monitorStale_ = true;
+      // The monitor a lock window is on may be another now.
+      if (form_.design().locksScreen) runtime_.ScreenChanged();
+      return 0;
+    case WM_DISPLAYCHANGE:
+      monitorStale_ = true;
+      runtime_.ScreenChanged();
+      return 0;
+    case WM_SIZE:
+      monitorStale_ = true;
+      // Sizes count from the first show on, as the runtime expects them.
+      if (shownOnce_) {
+        WindowState state = WindowState::Normal;
+        if (wParam == SIZE_MINIMIZED) state = WindowState::Minimized;
+        if (wParam == SIZE_MAXIMIZED) state = WindowState::Maximized;
+        ReportSize(state);
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (form_.design().frame == FrameStyle::None) {
+        // A window without a frame covers its whole monitor when maximized,
+        // the taskbar included, not only the work area.
+        RECT monitor{};
+        if (WholeMonitor(hwnd_, monitor)) {
+          auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+          const LONG width = monitor.right - monitor.left;
+          const LONG height = monitor.bottom - monitor.top;
+          info->ptMaxPosition = {0, 0};
+          info->ptMaxSize = {width, height};
+          info->ptMaxTrackSize.x = std::max(info->ptMaxTrackSize.x, width);
+          info->ptMaxTrackSize.y = std::max(info->ptMaxTrackSize.y, height);
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      // The close box, Alt+F4, or another program: the runtime decides. Never
+      // DefWindowProc, which would destroy the window behind its back.
+      runtime_.CloseRequested(form_, UnloadMode::CloseRequest);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;  // never stand in the way of logging off or shutting down
+    case WM_MOUSEMOVE:
+      // Also the notification icon's callback, which carries the mouse
+      // message that happened over the icon in lParam.
+      runtime_.MouseMoved(form_, LOWORD(lParam));
+      return 0;
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      return 0;
+    case kFixFocusMessage:
+      FixFocus();
+      return 0;
+    default:
+      if (message == context_.taskbarCreated && message != 0) {
+        runtime_.TaskbarCreated(form_);
+        return 0;
+      }
+      break;
+  }
+  return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+}  // namespace tavirel::win32

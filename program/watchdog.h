@@ -1,0 +1,56 @@
+// The watchdog of a locked screen. While the screen is locked, a second process
+// of the same program file watches this one: should this process end (ended
+// from Task Manager, with its tree or alone, or by another program; crashed;
+// a WM_QUIT), the watchdog starts the program again, normally, and it locks the
+// screen at once with the same stored password; should its windows' thread
+// stop answering for two seconds (the process suspended, hung, stopped in a
+// debugger), the watchdog starts the program anew, and the new instance's lock
+// window takes the screen. This process watches the watchdog in turn and starts
+// a new one should it end (see LockDefences): both must be ended together to
+// get through.
+//
+// Neither is a descendant of the other: the watchdog is started through a
+// launcher, a third start of the program file that starts it and ends at
+// once, and a program the watchdog starts is no process it watches; so ending
+// a process with its tree ends that one only. Nothing another program can send or set makes the
+// watchdog let go: no window, no event. At unlock this process ends its watchdog
+// itself, by the handle it holds; when the session ends, the system ends
+// both, and the watchdog, asking the system, starts nothing.
+//
+// The watchdog has no window and no icon, and it does not count as a running
+// instance of the program (it never takes the instance mutex).
+#pragma once
+
+#include "forms/host.h"
+#include "forms/start_arguments.h"
+#include "program/handles.h"
+
+namespace tavirel::win32 {
+
+// The whole life of a watchdog, or of its launcher; the process's exit code.
+int RunWatchdog(const StartArguments& start);
+int RunLauncher(const StartArguments& start);
+
+// The locked process's watchdog, as this process sees it.
+class WatchdogProcess {
+ public:
+  // Starts the launcher of a watchdog; returns at once.
+  Outcome Start();
+  // How the watchdog stands, without waiting.
+  WatchdogStatus Check();
+  // Ends the watchdog (after its launcher, should it still be starting it).
+  void End();
+
+ private:
+  // The watchdog started by the launcher, found by its parent's id.
+  bool FindWatchdog();
+  void Forget();
+
+  // Kept open while its watchdog lives: the system gives no other process its
+  // id meanwhile, so that the launcher's child is the watchdog and no other.
+  UniqueKernelObject launcher_;
+  DWORD launcherId_ = 0;
+  UniqueKernelObject watchdog_;
+};
+
+}  // namespace tavirel::win32

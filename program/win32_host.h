@@ -1,0 +1,128 @@
+// The Windows host: the native side of the forms runtime (WindowSystem) and
+// the operating-system services the windows use (Host), for one process.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "forms/host.h"
+#include "forms/runtime.h"
+#include "forms/window_system.h"
+#include "program/handles.h"
+#include "program/native_form.h"
+#include "program/picture.h"
+#include "program/shell_key_hook.h"
+#include "program/watchdog.h"
+
+namespace tavirel::win32 {
+
+class Win32Host : public WindowSystem, public Host {
+ public:
+  // `nameTaken`: whether the program's instance name was taken when this
+  // one started. `pictures` decodes and scales the windows' pictures; it may
+  // already be preparing some on `background`, which also makes the calls
+  // that wait on other programs.
+  Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures, BackgroundThread& background);
+  ~Win32Host() override;
+  Win32Host(const Win32Host&) = delete;
+  Win32Host& operator=(const Win32Host&) = delete;
+
+  // Whether the window classes could be registered; nothing works without them.
+  bool Ready() const { return ready_; }
+  void Attach(Runtime& runtime) { runtime_ = &runtime; }
+  // Runs the message loop until Quit; returns the process's exit code.
+  int RunMessageLoop();
+  // Destroys whatever windows are left, without reporting anything.
+  void DestroyAllWindows();
+
+  // --- WindowSystem ---
+  bool CreateWindowFor(Form& form) override;
+  void DestroyWindowFor(Form& form) override;
+  void ShowWindowFor(Form& form) override;
+  void HideWindowFor(Form& form) override;
+  void RestoreWindowFor(Form& form) override;
+  std::uint32_t WindowHandle(const Form& form) override;
+  std::uint32_t IconHandle(const Form& form) override;
+  void ControlChanged(Control& control, ControlProperty property) override;
+  void StartTimer(Control& timer) override;
+  void StopTimer(Control& timer) override;
+  std::vector<ScreenRect> Monitors() override;
+  ScreenRect MonitorOf(const Form& form) override;
+  void SetCovers(Form& form, const std::vector<ScreenRect>& rects) override;
+  std::size_t HeldWindowCount(const Form& form) override;
+  SeenWindow LookAt(const Form& form, std::size_t index, bool thorough) override;
+  Outcome Fix(Form& form, std::size_t index, const WindowFixes& fixes) override;
+  void Quit() override;
+
+  // --- Host ---
+  Text AppPath() override;
+  bool PrevInstance() override;
+  void MsgBox(Form& owner, TextView text) override;
+  Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) override;
+  std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) override;
+  Outcome ReplaceFile(TextView path, std::string_view bytes) override;
+  Text Dir(TextView path) override;
+  Outcome DeleteFile(TextView path) override;
+  Text FromAnsi(std::string_view bytes) override;
+  std::optional<std::string> ToAnsi(TextView text) override;
+  Outcome Shell(TextView commandLine) override;
+  void ShellInBackground(TextView commandLine) override;
+  void GetLastInputInfo(LastInputInfo& info) override;
+  std::uint32_t GetTickCount() override;
+  void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
+  std::unique_ptr<ScriptShell> CreateScriptShell() override;
+  Outcome InstallKeyHook() override;
+  void RemoveKeyHook() override;
+  Outcome StartWatchdog() override;
+  WatchdogStatus CheckWatchdog() override;
+  void EndWatchdog() override;
+  std::optional<Text> InputDesktop() override;
+  Text OwnDesktop() override;
+  Outcome SwitchToOwnDesktop() override;
+  void ReportFailure(TextView what, TextView reason) override;
+
+ private:
+  // The native window of a loaded form, held for the length of a call into it.
+  std::shared_ptr<NativeForm> Find(const Form& form) const;
+  HWND OwnerWindow(const Form& form) const;
+  bool IsFormWindow(HWND window) const;
+  // Gives a keyboard message of a form to the dialog manager; true when it took it.
+  bool RouteDialogKeys(MSG& message);
+  static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
+  // The hidden owner of the forms without a taskbar button, made again
+  // should the system have destroyed it.
+  static HWND ButtonlessOwner();
+  // Looks for windows the system destroyed behind the program's back, once
+  // the message that may have told of it is through, and has them made again.
+  static void WindowMayBeLost();
+  static void CALLBACK LookForLostWindows(HWND, UINT, UINT_PTR timer, DWORD);
+  void RemakeLostWindows();
+
+  // The host of this process (there is one) for the thread's message filter
+  // and the look for lost windows.
+  static inline Win32Host* current_ = nullptr;
+
+  HINSTANCE module_;
+  bool nameTaken_;
+  bool ready_ = false;
+  Runtime* runtime_ = nullptr;
+  LOGFONTW messageFont_{};
+  UniqueFont guiFont_;
+  UniqueWindow buttonlessOwner_;
+  WindowContext context_;
+  std::map<const Form*, std::shared_ptr<NativeForm>> windows_;
+  UniqueHook messageFilter_;
+  ShellKeyHook shellKeys_;
+  WatchdogProcess watchdog_;
+  BackgroundThread& background_;
+  // The notification-icon calls not yet made by the background thread,
+  // shared with its job (see ShellNotifyIcon).
+  struct IconCalls;
+  std::shared_ptr<IconCalls> iconCalls_;
+  UniqueDesktop ownDesktop_;        // for switching the input back to it
+  bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
+};
+
+}  // namespace tavirel::win32

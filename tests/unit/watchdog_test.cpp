@@ -1,0 +1,82 @@
+// The watchdog process's own rules: the command lines by which the program
+// starts its watchdog and its launchers, and when the watchdog starts a stand-in
+// for a locked process that stopped answering.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "forms/partner_watch.h"
+#include "forms/start_arguments.h"
+
+namespace tavirel {
+namespace {
+
+TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingButTheProgram) {
+  const struct {
+    TextView arguments;
+    StartArguments start;
+  } cases[] = {
+      {u"", {}},
+      {u"--tavirel-watchdog 1234 5678", {StartRole::Watchdog, 1234, 5678}},
+      {u"--tavirel-start-watchdog 8 4294967295", {StartRole::WatchdogLauncher, 8, 4294967295u}},
+      {u"--tavirel-watchdog 18446744073709551615 1",
+       {StartRole::Watchdog, 18446744073709551615u, 1}},
+      // Anything else starts the program as a user would.
+      {u"--tavirel-watchdog 1234", {}},
+      {u"--tavirel-watchdog 1234 5678 9", {}},
+      {u"--tavirel-watchdog  1234 5678", {}},
+      {u"--tavirel-watchdog 1234 5678 ", {}},
+      {u"--tavirel-watchdog 12a4 5678", {}},
+      {u"--tavirel-watchdog -1 5678", {}},
+      {u"--tavirel-watchdog 18446744073709551616 1", {}},
+      {u"--tavirel-watchdog 1 4294967296", {}},
+      {u"--TAVIREL-WATCHDOG 1 2", {}},
+      {u"--tavirel-start", {}},
+      {u"--tavirel-start-watchdog", {}},
+      {u"/tavirel-watchdog 1 2", {}},
+  };
+  for (const auto& c : cases) {
+    const std::string shown(c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(ParseStartArguments(c.arguments), c.start) << '"' << shown << '"';
+    if (c.start.role != StartRole::Program) {
+      EXPECT_EQ(FormatStartArguments(c.start), c.arguments) << '"' << shown << '"';
+    }
+  }
+  EXPECT_EQ(FormatStartArguments({}), u"");
+}
+
+// Asked every half second: a silence of two seconds starts one stand-in,
+// and the next only after the locked process answered again.
+TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
+  struct Look {
+    std::uint32_t at;
+    std::optional<bool> answered;
+    bool standIn;
+  };
+  const struct {
+    const char* description;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"always answers", {{500, true, false}, {1000, true, false}, {5000, true, false}}},
+      {"silent for two seconds",
+       {{500, true, false}, {1000, false, false}, {2000, false, false}, {2500, false, true}}},
+      {"silent from the start", {{500, false, false}, {1999, false, false}, {2000, false, true}}},
+      {"one stand-in for a long silence",
+       {{2000, false, true}, {2500, false, false}, {9000, false, false}}},
+      {"silent again after answering",
+       {{2000, false, true}, {2500, true, false}, {4000, false, false}, {4500, false, true}}},
+      {"nothing to ask is no silence",
+       {{500, std::nullopt, false}, {3000, std::nullopt, false}, {3500, true, false}}},
+      {"the tick count wraps", {{0xFFFFFFFFu, true, false}, {1999, false, true}}},
+  };
+  for (const auto& c : cases) {
+    PartnerWatch watch(0);
+    for (const Look& look : c.looks) {
+      EXPECT_EQ(watch.StandInDue(look.at, look.answered), look.standIn)
+          << c.description << ", at " << look.at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavirel

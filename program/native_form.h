@@ -80,6 +80,10 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
     bool visibilityPending = false;
   };
 
+  // Posted to a form whose focused control was hidden: focus the first
+  // visible tab stop once the current change is complete.
+  static constexpr UINT kFixFocusMessage = WM_APP + 1;
+
   // The one window procedure of forms and picture boxes, and what it does.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

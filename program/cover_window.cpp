@@ -2,8 +2,6 @@
 
 namespace tavirel::win32 {
 
-namespace {}  // namespace
-
 bool CoverWindow::RegisterClass(HINSTANCE module) {
   return RegisterWindowClass(module, kCoverClass, &CoverWindow::WindowProc);
 }

@@ -1,0 +1,138 @@
+#include "tests/e2e/processes.h"
+
+// After <windows.h>, which it needs.
+#include <tlhelp32.h>
+
+#include <utility>
+
+namespace tavirel::e2e {
+
+Process::Process(Process&& other) noexcept
+    : handle_(std::move(other.handle_)), id_(std::exchange(other.id_, 0)) {}
+
+Process& Process::operator=(Process&& other) noexcept {
+  if (this != &other) {
+    End();
+    handle_ = std::move(other.handle_);
+    id_ = std::exchange(other.id_, 0);
+  }
+  return *this;
+}
+
+Process Process::Start(const std::wstring& exe, const std::wstring& workingFolder,
+                       std::wstring* error) {
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  Process process;
+  if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info)) {
+    if (error) *error = L"CreateProcessW failed, error " + std::to_wstring(::GetLastError());
+    return process;
+  }
+  const UniqueKernelObject thread(info.hThread);
+  process.handle_.reset(info.hProcess);
+  process.id_ = info.dwProcessId;
+  return process;
+}
+
+Process Process::Open(DWORD id) {
+  Process process;
+  process.handle_.reset(::OpenProcess(
+      PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+  if (process.handle_) process.id_ = id;
+  return process;
+}
+
+namespace {
+
+// The path as the system spells it in full, for comparing two spellings.
+std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH];
+  const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (length == 0 || length >= MAX_PATH) return path;
+  wchar_t longer[MAX_PATH];
+  const DWORD longLength = ::GetLongPathNameW(full, longer, MAX_PATH);
+  return longLength == 0 || longLength >= MAX_PATH ? std::wstring(full, length)
+                                                   : std::wstring(longer, longLength);
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
+  std::vector<DWORD> found;
+  const std::wstring wanted = FullPath(exe);
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
+  if (!snapshot) return found;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    const UniqueKernelObject process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    wchar_t image[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (::QueryFullProcessImageNameW(process.get(), 0, image, &length) &&
+        SamePath(FullPath(std::wstring(image, length)), wanted)) {
+      found.push_back(entry.th32ProcessID);
+    }
+  }
+  return found;
+}
+
+std::optional<DWORD> ParentOf(DWORD id) {
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
+  if (!snapshot) return std::nullopt;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (entry.th32ProcessID == id) return entry.th32ParentProcessID;
+  }
+  return std::nullopt;
+}
+
+bool EndAllOf(const std::wstring& exe) {
+  int quietLooks = 0;
+  for (int look = 0; look < 200 && quietLooks < 3; ++look) {
+    const std::vector<DWORD> running = ProcessesOf(exe);
+    if (running.empty()) {
+      ++quietLooks;
+      Pause(100ms);
+      continue;
+    }
+    quietLooks = 0;
+    for (const DWORD id : running) Process::Open(id).End();
+  }
+  return quietLooks >= 3;
+}
+
+bool Process::Running() const {
+  return handle_ && ::WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT;
+}
+
+bool Process::WaitForExit(std::chrono::milliseconds timeout) const {
+  return !handle_ ||
+         ::WaitForSingleObject(handle_.get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+std::optional<DWORD> Process::ExitCode() const {
+  DWORD code = 0;
+  if (!handle_ || Running() || !::GetExitCodeProcess(handle_.get(), &code)) return std::nullopt;
+  return code;
+}
+
+void Process::End() {
+  if (!Running()) return;
+  ::TerminateProcess(handle_.get(), 1);
+  WaitForExit(30s);
+}
+
+}  // namespace tavirel::e2e

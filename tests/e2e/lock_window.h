@@ -1,25 +1,21 @@
-// The lock window "Tavirel" as a user and another program meet it: its
-// unlock panel (the unlock box, "确定" and the prompt above them) worked with
-// real typing and clicks, its set-password panel, and what a locked screen
-// is.
+// The lock window "Tavirel" as the tests meet it: its unlock panel worked
+// with real typing and clicks, and what a locked screen is, each step a
+// GoogleTest assertion. Built on the lock window's core (lock_panels.h,
+// locked_screen.h), which says what each step came to and asserts nothing;
+// the set-password panel comes from there as it is.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/lock_panels.h"
+#include "tests/e2e/locked_screen.h"
 
 namespace tavirel::e2e {
-
-// Which of its two panels the lock window shows.
-enum class LockPanel { kUnlocking, kSetting };
-// The panel's name, for failures.
-const char* Describe(LockPanel panel);
 
 // The lock window of one process and the controls of its unlock panel.
 class LockWindow {
@@ -27,29 +23,31 @@ class LockWindow {
   LockWindow() = default;
   // The lock window `window`, for the checks of a locked screen; its
   // controls are found by WaitForUnlockPanel.
-  explicit LockWindow(HWND window) : window_(window) {}
+  explicit LockWindow(HWND window) : unlock_(window) {}
 
   // The process's visible lock window, if any.
-  static HWND VisibleOf(DWORD processId);
+  static HWND VisibleOf(DWORD processId) { return VisibleLockWindow(processId); }
   // Waits until the process shows its lock window with one of the two panels
   // visible for good (past the first countdown tick, when the set-password
   // panel gives way to the unlock panel if there is a stored password), and
   // says which; nothing when none shows.
-  static std::optional<LockPanel> WaitForEitherPanel(DWORD processId,
-                                                     std::chrono::milliseconds timeout = kPatience);
+  static std::optional<LockPanel> WaitForEitherPanel(
+      DWORD processId, std::chrono::milliseconds timeout = kPatience) {
+    return WaitForLockPanel(processId, timeout);
+  }
 
   // Waits until the process shows its lock window with the unlock panel, and
   // takes the window and its controls.
   void WaitForUnlockPanel(const Process& process);
 
-  HWND Window() const { return window_; }
+  HWND Window() const { return unlock_.Window(); }
   // The unlock panel: the parent of the "确定" button.
-  HWND UnlockPanel() const { return panel_; }
-  HWND Box() const { return box_; }
+  HWND UnlockPanel() const { return unlock_.Panel(); }
+  HWND Box() const { return unlock_.Box(); }
   // "确定".
-  HWND Button() const { return button_; }
+  HWND Button() const { return unlock_.Button(); }
   // The caption above the box.
-  HWND Prompt() const { return prompt_; }
+  HWND Prompt() const { return unlock_.Prompt(); }
 
   // --- As a user works it ---
 
@@ -65,9 +63,11 @@ class LockWindow {
   void Unlock(std::wstring_view password = L"abc") const;
   // Clicks "确定" until the window is gone, repeating a click that came to
   // nothing (see ClickUntilItTakes); `lost` counts those.
-  bool ClickUnlockUntilGone(int* lost = nullptr) const;
+  bool ClickUnlockUntilGone(int* lost = nullptr) const {
+    return unlock_.ClickUnlockUntilGone(lost);
+  }
   // Whether the prompt says that the password was wrong.
-  bool SaysWrongPassword() const;
+  bool SaysWrongPassword() const { return unlock_.SaysWrongPassword(); }
 
   // --- What a locked screen is ---
 
@@ -87,48 +87,8 @@ class LockWindow {
   void ExpectStaysInFront(std::chrono::milliseconds duration = 1s) const;
 
  private:
-  HWND window_ = nullptr;
-  HWND panel_ = nullptr;
-  HWND box_ = nullptr;
-  HWND button_ = nullptr;
-  HWND prompt_ = nullptr;
+  UnlockControls unlock_;
   std::chrono::milliseconds typingPace_{0};
 };
-
-// The lock window's set-password panel: the two boxes, "确认", "取消" and
-// the caption above them (Label4, which also counts down).
-class SetPasswordPanel {
- public:
-  // The set-password panel of the process's visible lock window, if it shows.
-  static std::optional<SetPasswordPanel> Find(DWORD processId);
-
-  // The lock window.
-  HWND Window() const { return window_; }
-  HWND Confirm() const { return confirm_; }
-  HWND Cancel() const { return cancel_; }
-  HWND Caption() const { return caption_; }
-  // Top first.
-  const std::vector<HWND>& Boxes() const { return boxes_; }
-
-  // Whether it asks for a password: "确认" with both boxes empty puts
-  // "密码不能为空" in its caption. The caption counts down again at the next
-  // tick of its timer, which may come before it is read: the click is
-  // repeated a few times.
-  bool AsksForAPassword() const;
-  // Clicks "取消" until the lock window is gone.
-  bool CancelUntilGone() const;
-
- private:
-  HWND window_ = nullptr;
-  HWND confirm_ = nullptr;
-  HWND cancel_ = nullptr;
-  HWND caption_ = nullptr;
-  std::vector<HWND> boxes_;
-};
-
-// The set-password panel's caption while it counts down, in UTF-8.
-std::string CountdownText(int seconds);
-// Whether the caption (UTF-8) is a countdown of the set-password panel.
-bool IsCountdown(std::string_view caption);
 
 }  // namespace tavirel::e2e

@@ -30,6 +30,7 @@
 
 #include "tests/e2e/attacks.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/lock_panels.h"
 #include "tests/e2e/resource_use.h"
 
 namespace {
@@ -49,6 +50,7 @@ struct Options {
   std::vector<std::pair<unsigned long, std::string>> watched;  // Linux pid, name
 };
 
+using namespace std::chrono_literals;
 using tavirel::e2e::RunningUnderWine;
 using tavirel::e2e::TopLevelWindows;
 using tavirel::e2e::Widen;
@@ -384,29 +386,13 @@ enum class Setup {
   Nothing
 };
 
-// Unlocks Tavirel as a user would, through its own controls: the password
-// into the unlock box, then a click on "确定".
-void Unlock(HWND lock, const wchar_t* password) {
-  HWND button = nullptr;
-  const bool found = WaitFor(
-      [&] {
-        button = nullptr;
-        for (HWND panel = ::FindWindowExW(lock, nullptr, nullptr, nullptr); panel && !button;
-             panel = ::FindWindowExW(lock, panel, nullptr, nullptr)) {
-          HWND candidate = ::FindWindowExW(panel, nullptr, L"Button", L"确定");
-          if (candidate && ::IsWindowVisible(candidate)) button = candidate;
-        }
-        return button != nullptr;
-      },
-      10000);
-  if (!found) Fail("no unlock button");
-  HWND box = ::FindWindowExW(::GetParent(button), nullptr, L"Edit", nullptr);
-  if (!box) Fail("no unlock box");
-  DWORD_PTR ignored = 0;
-  ::SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password), SMTO_ABORTIFHUNG,
-                        5000, &ignored);
-  ::SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-  if (!WaitFor([&] { return !::IsWindow(lock); }, 10000)) Fail("the password did not unlock");
+// Unlocks Tavirel through its unlock panel's own controls, with no keyboard
+// or mouse: the password into the unlock box, then "确定" pressed.
+void Unlock(DWORD processId, const wchar_t* password) {
+  const auto controls = tavirel::e2e::UnlockControls::WaitFor(processId, 10s);
+  if (!controls) Fail(("cannot unlock Tavirel: " + controls.Why()).c_str());
+  const tavirel::e2e::Outcome unlocked = controls->UnlockByMessages(password, 10s);
+  if (!unlocked) Fail(("the password did not unlock: " + unlocked.Why()).c_str());
 }
 
 // Runs the setup and measures `windows` consecutive CPU windows of it.
@@ -419,12 +405,10 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
   if (setup == Setup::TavirelLocked || setup == Setup::TavirelUnlocked) {
     exe = tavirelFolder + L"\\Tavirel.exe";
     running = Start(exe, L"", tavirelFolder);
-    HWND lock = nullptr;
-    if (!WaitFor([&] { return (lock = LockWindow(running.info.dwProcessId, probes)) != nullptr; },
-                 30000)) {
+    if (!WaitFor([&] { return LockWindow(running.info.dwProcessId, probes) != nullptr; }, 30000)) {
       Fail("Tavirel did not lock the screen");
     }
-    if (setup == Setup::TavirelUnlocked) Unlock(lock, L"abc");
+    if (setup == Setup::TavirelUnlocked) Unlock(running.info.dwProcessId, L"abc");
   } else if (setup != Setup::Nothing) {
     exe = timersFolder + L"\\bench_timer_baseline.exe";
     const bool locked = setup == Setup::TimersLocked || setup == Setup::VisibleTimersLocked;
@@ -545,7 +529,7 @@ TimerMessageRates MeasureTimerMessages(const Options& options, const std::vector
   ::Sleep(2000);
   TimerMessageRates rates;
   rates.locked = counter.Rate(lock, kTimerCountSeconds);
-  Unlock(lock, L"abc");
+  Unlock(id, L"abc");
   HWND panel = nullptr;
   for (HWND window : TopLevelWindows(id)) {
     wchar_t caption[64] = {};

@@ -1,0 +1,156 @@
+#include "bench/table.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavirel::bench {
+
+namespace {
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of one figure over the runs.
+template <typename Run, typename Field>
+double MedianOf(const std::vector<Run>& runs, Field field) {
+  std::vector<double> values;
+  for (const Run& run : runs) values.push_back(field(run));
+  return Median(values);
+}
+
+double StartMedian(const std::vector<StartFigures>& runs, double StartFigures::*figure) {
+  return MedianOf(runs, [figure](const StartFigures& s) { return s.*figure; });
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string Ratio(double a, double b) {
+  return b > 0 ? Format("%.2f", a / b) : "n/a";
+}
+
+std::string Mib(double bytes) {
+  return Format("%.1f MiB", bytes / (1024.0 * 1024.0));
+}
+
+std::string Count(double value) {
+  return Format("%.0f", value);
+}
+
+void PrintStartRows(const Options& options, const StartRuns& starts) {
+  const std::vector<StartFigures>& tavirel = starts.tavirel;
+  const std::vector<StartFigures>& baseline = starts.lockBaseline;
+  std::printf("Counted: %s.\n\n", tavirel.front().resourceSources.c_str());
+  std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
+  const double tStart = StartMedian(tavirel, &StartFigures::ms);
+  const double bStart = StartMedian(baseline, &StartFigures::ms);
+  // Each pair of starts ran back to back; the median of their ratios is less
+  // moved by the machine getting busier or quieter during the run.
+  std::vector<double> pairRatios;
+  for (std::size_t i = 0; i < tavirel.size(); ++i) {
+    pairRatios.push_back(tavirel[i].ms / baseline[i].ms);
+  }
+  std::printf(
+      "| Start to lock window shown and painted, median of %d (ms) | %.0f | %.0f (a) | %s "
+      "(pairs: %.2f) |\n",
+      options.starts, tStart, bStart, Ratio(tStart, bStart).c_str(), Median(pairRatios));
+  const double tPeak = StartMedian(tavirel, &StartFigures::peakWorkingSet);
+  const double bPeak = StartMedian(baseline, &StartFigures::peakWorkingSet);
+  std::printf("| Peak working set | %s | %s (a) | +%s |\n", Mib(tPeak).c_str(), Mib(bPeak).c_str(),
+              Mib(tPeak - bPeak).c_str());
+  const double tPrivate = StartMedian(tavirel, &StartFigures::privateBytes);
+  const double bPrivate = StartMedian(baseline, &StartFigures::privateBytes);
+  std::printf("| Private bytes (commit charge) | %s | %s (a) | +%s |\n", Mib(tPrivate).c_str(),
+              Mib(bPrivate).c_str(), Mib(tPrivate - bPrivate).c_str());
+  std::printf("| GDI objects | %s | %s (a) | |\n",
+              Count(StartMedian(tavirel, &StartFigures::gdiObjects)).c_str(),
+              Count(StartMedian(baseline, &StartFigures::gdiObjects)).c_str());
+  std::printf("| USER objects | %s | %s (a) | |\n",
+              Count(StartMedian(tavirel, &StartFigures::userObjects)).c_str(),
+              Count(StartMedian(baseline, &StartFigures::userObjects)).c_str());
+
+  WIN32_FILE_ATTRIBUTE_DATA exe{};
+  if (::GetFileAttributesExW(options.tavirel.c_str(), GetFileExInfoStandard, &exe)) {
+    std::printf("| Size of Tavirel.exe (bytes) | %lu | | |\n", exe.nFileSizeLow);
+  }
+}
+
+void PrintCpuRows(const Options& options, const CpuRuns& cpu) {
+  const double secs = options.seconds;
+  // The median CPU of one process (-1: the program's) over the windows of the setup.
+  const auto cpuMedian = [&](Setup setup, int watchedIndex) {
+    const auto runs = cpu.find(setup);
+    if (runs == cpu.end()) return 0.0;
+    return MedianOf(runs->second, [watchedIndex](const CpuFigures& c) {
+      return watchedIndex < 0 ? c.program : c.watched[static_cast<std::size_t>(watchedIndex)];
+    });
+  };
+  // A row of Tavirel's CPU against one baseline, (b) or (c).
+  const auto cpuRow = [&](const char* what, Setup program, Setup baseline, const char* which,
+                          int watchedIndex) {
+    const double p = cpuMedian(program, watchedIndex);
+    const double b = cpuMedian(baseline, watchedIndex);
+    std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f %s | %s |\n", what,
+                options.rounds, secs, p, b, which, Ratio(p, b).c_str());
+  };
+  // The rows of one process's CPU (-1: the program's) in each state, against both baselines.
+  const auto cpuRows = [&](const std::string& of, int watchedIndex) {
+    for (const auto& [baseline, which] :
+         {std::pair{Setup::TimersLocked, "(b)"}, std::pair{Setup::VisibleTimersLocked, "(c)"}}) {
+      cpuRow(("CPU of " + of + ", locked, first minute (page opens)").c_str(),
+             Setup::TavirelLockedFirst, baseline, which, watchedIndex);
+      cpuRow(("CPU of " + of + ", locked, second minute").c_str(), Setup::TavirelLocked, baseline,
+             which, watchedIndex);
+    }
+    for (const auto& [baseline, which] : {std::pair{Setup::TimersUnlocked, "(b)"},
+                                          std::pair{Setup::VisibleTimersUnlocked, "(c)"}}) {
+      cpuRow(("CPU of " + of + ", unlocked").c_str(), Setup::TavirelUnlocked, baseline, which,
+             watchedIndex);
+    }
+  };
+  cpuRows("the program", -1);
+  for (std::size_t i = 0; i < options.watched.size(); ++i) {
+    const std::string& name = options.watched[i].second;
+    const int w = static_cast<int>(i);
+    cpuRows(name, w);
+    std::printf("| CPU of %s with no program running (ms in %.0f s) | | %.0f | |\n", name.c_str(),
+                secs, cpuMedian(Setup::Nothing, w));
+  }
+}
+
+void PrintTimerMessageRows(const TimerMessageRates& rates) {
+  std::printf(
+      "\nTimer messages a second taken by Tavirel's thread (counted by a message hook, "
+      "%d s each), against baseline (c)'s timers:\n\n",
+      kTimerCountSeconds);
+  std::printf("| State | Tavirel | Baseline (c) |\n|---|---:|---:|\n");
+  std::printf("| Locked, monitor on | %.1f | %.1f |\n", rates.locked,
+              1000.0 / 23 + 10 + 1000.0 / 555 + 3);
+  std::printf("| Unlocked, monitor on | %.1f | 2 |\n", rates.unlocked);
+  std::printf("| Unlocked, monitor off | %.1f | 1 |\n", rates.monitorOff);
+}
+
+}  // namespace
+
+void PrintTable(const Options& options, const StartRuns& starts, const CpuRuns& cpu,
+                const TimerMessageRates& rates) {
+  PrintStartRows(options, starts);
+  if (options.rounds == 0) return;  // start-up only
+  PrintCpuRows(options, cpu);
+  PrintTimerMessageRows(rates);
+}
+
+}  // namespace tavirel::bench

@@ -1,0 +1,18 @@
+// The table of medians and ratios that docs/performance.md shows, printed on
+// standard output.
+#pragma once
+
+#include "bench/cpu_windows.h"
+#include "bench/options.h"
+#include "bench/start_up.h"
+#include "bench/timer_messages.h"
+
+namespace tavirel::bench {
+
+// Start-up, memory and size against baseline (a); then, unless the run
+// measured start-up only, CPU against baselines (b) and (c), and the timer
+// messages.
+void PrintTable(const Options& options, const StartRuns& starts, const CpuRuns& cpu,
+                const TimerMessageRates& rates);
+
+}  // namespace tavirel::bench

@@ -64,9 +64,12 @@ std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
     for (DWORD i = 0; i < read; ++i) {
       if (bytes[i] == '\0') bytes[i] = ' ';
     }
-    const std::wstring line = Lower(Widen(std::string(bytes, read)));
-    if (line.find(wanted) != std::wstring::npos &&
-        line.find(L"--tavirel-watchdog") == std::wstring::npos) {
+    std::wstring line = Lower(Widen(std::string(bytes, read)));
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    // The driver starts each program with no arguments: a process of the
+    // same file with arguments is a watchdog, or its launcher.
+    if (line.size() >= wanted.size() &&
+        line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0) {
       pid = candidate;
       break;
     }

@@ -27,6 +27,12 @@ Running StartSetup(Setup setup, const Programs& programs, const std::vector<Prob
       Fail("Tavirel did not lock the screen");
     }
     if (setup == Setup::TavirelUnlocked) Unlock(running.info.dwProcessId);
+  } else if (setup == Setup::LeastLock) {
+    running = Start(programs.leastLock);
+    if (!WaitFor([&] { return CoveringWindow(running.info.dwProcessId, probes) != nullptr; },
+                 30000)) {
+      Fail("baseline (d) did not lock the screen");
+    }
   } else if (setup != Setup::Nothing) {
     const bool locked = setup == Setup::TimersLocked || setup == Setup::VisibleTimersLocked;
     const bool visible =
@@ -79,6 +85,14 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
   return measured;
 }
 
+// The setup of the first minute of a lock that opens the page at its end;
+// nothing for the others.
+std::optional<Setup> FirstMinuteOf(Setup setup) {
+  if (setup == Setup::TavirelLocked) return Setup::TavirelLockedFirst;
+  if (setup == Setup::LeastLock) return Setup::LeastLockFirst;
+  return std::nullopt;
+}
+
 struct NamedSetup {
   Setup setup;
   const char* name;
@@ -87,6 +101,7 @@ struct NamedSetup {
 // The setups of each state, which take turns within a round.
 const std::vector<std::vector<NamedSetup>> kGroups = {
     {{Setup::TavirelLocked, "Tavirel locked"},
+     {Setup::LeastLock, "baseline (d)"},
      {Setup::TimersLocked, "baseline (b)"},
      {Setup::VisibleTimersLocked, "baseline (c)"}},
     {{Setup::TavirelUnlocked, "Tavirel unlocked"},
@@ -102,13 +117,13 @@ CpuRuns MeasureCpuRounds(const Options& options, const Programs& programs,
     for (const std::vector<NamedSetup>& group : kGroups) {
       for (std::size_t k = 0; k < group.size(); ++k) {
         const auto& [setup, name] = group[(k + static_cast<std::size_t>(round)) % group.size()];
-        if (setup == Setup::TavirelLocked) {
+        if (const std::optional<Setup> first = FirstMinuteOf(setup)) {
           // Two minutes locked: the first, at whose end the page opens, and the next.
           Progress("bench: round %d/%d, 2 x %d s of %s\n", round + 1, options.rounds,
                    options.seconds, name);
           const std::vector<CpuFigures> minutes = MeasureCpu(setup, 2, options, programs, probes);
-          cpu[Setup::TavirelLockedFirst].push_back(minutes[0]);
-          cpu[Setup::TavirelLocked].push_back(minutes[1]);
+          cpu[*first].push_back(minutes[0]);
+          cpu[setup].push_back(minutes[1]);
         } else {
           Progress("bench: round %d/%d, %d s of %s\n", round + 1, options.rounds, options.seconds,
                    name);

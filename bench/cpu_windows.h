@@ -23,7 +23,9 @@ enum class Setup {
   TavirelLockedFirst,  // Tavirel's first minute locked: its lock window opens a page at its end
   TavirelLocked,       // the minute after that
   TavirelUnlocked,
-  TimersLocked,  // baseline (b)
+  LeastLockFirst,  // baseline (d)'s first minute: it opens the page at its end too
+  LeastLock,       // the minute after that
+  TimersLocked,    // baseline (b)
   TimersUnlocked,
   VisibleTimersLocked,  // baseline (c)
   VisibleTimersUnlocked,

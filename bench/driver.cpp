@@ -4,7 +4,8 @@
 // under Wine; see that script for the options and docs/performance.md for
 // what each figure means.
 //
-//   tavirel_bench.exe --tavirel=EXE --lock-baseline=EXE --timer-baseline=EXE
+//   tavirel_bench.exe --tavirel=EXE --lock-baseline=EXE --least-lock-baseline=EXE
+//                     --timer-baseline=EXE
 //                     --timer-counter=DLL --picture=JPEG --work=DIR [--starts=N]
 //                     [--rounds=N] [--seconds=S] [--watch=PID:NAME ...]
 //

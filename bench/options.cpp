@@ -20,6 +20,8 @@ Options ParseOptions(int argc, char** argv) {
       options.tavirel = WindowsPath(value);
     } else if (name == "--lock-baseline") {
       options.lockBaseline = WindowsPath(value);
+    } else if (name == "--least-lock-baseline") {
+      options.leastLockBaseline = WindowsPath(value);
     } else if (name == "--timer-baseline") {
       options.timerBaseline = WindowsPath(value);
     } else if (name == "--timer-counter") {
@@ -43,7 +45,8 @@ Options ParseOptions(int argc, char** argv) {
       std::exit(2);
     }
   }
-  if (options.tavirel.empty() || options.lockBaseline.empty() || options.timerBaseline.empty() ||
+  if (options.tavirel.empty() || options.lockBaseline.empty() ||
+      options.leastLockBaseline.empty() || options.timerBaseline.empty() ||
       options.timerCounter.empty() || options.picture.empty() || options.work.empty() ||
       options.starts < 1 || options.rounds < 0 || options.seconds < 1) {
     std::fprintf(stderr, "bench: missing or bad arguments\n");

@@ -12,6 +12,7 @@ namespace tavirel::bench {
 struct Options {
   std::wstring tavirel;
   std::wstring lockBaseline;
+  std::wstring leastLockBaseline;
   std::wstring timerBaseline;
   std::wstring timerCounter;
   std::wstring picture;

@@ -35,13 +35,17 @@ Programs PrepareWorkFolder(const Options& options) {
       CopyInto("Tavirel", options.tavirel, options.work + L"\\tavirel", L"Tavirel.exe"),
       CopyInto("baseline (a)", options.lockBaseline, options.work + L"\\lock",
                L"bench_lock_baseline.exe"),
+      CopyInto("baseline (d)", options.leastLockBaseline, options.work + L"\\least",
+               L"bench_least_lock_baseline.exe"),
       CopyInto("baselines (b) and (c)", options.timerBaseline, options.work + L"\\timers",
                L"bench_timer_baseline.exe"),
   };
-  const std::wstring passwordFile =
-      programs.tavirel.folder + L"\\" + std::wstring(tavirel::e2e::kPasswordFileName);
-  if (!tavirel::e2e::WriteFileBytes(passwordFile, tavirel::e2e::Utf8(kPassword) + "\r\n")) {
-    Fail("cannot prepare the work folder");
+  for (const Program* locking : {&programs.tavirel, &programs.leastLock}) {
+    const std::wstring passwordFile =
+        locking->folder + L"\\" + std::wstring(tavirel::e2e::kPasswordFileName);
+    if (!tavirel::e2e::WriteFileBytes(passwordFile, tavirel::e2e::Utf8(kPassword) + "\r\n")) {
+      Fail("cannot prepare the work folder");
+    }
   }
   return programs;
 }

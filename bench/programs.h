@@ -26,6 +26,7 @@ struct Program {
 struct Programs {
   Program tavirel;
   Program lockBaseline;   // baseline (a)
+  Program leastLock;      // baseline (d), with the same password file as Tavirel
   Program timerBaseline;  // baselines (b) and (c), by its arguments
 };
 

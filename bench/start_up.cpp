@@ -60,7 +60,9 @@ StartRuns MeasureStarts(const Programs& programs, int starts, const std::vector<
   const struct {
     const Program& program;
     std::vector<StartFigures>& figures;
-  } contenders[] = {{programs.tavirel, runs.tavirel}, {programs.lockBaseline, runs.lockBaseline}};
+  } contenders[] = {{programs.tavirel, runs.tavirel},
+                    {programs.lockBaseline, runs.lockBaseline},
+                    {programs.leastLock, runs.leastLock}};
   const std::size_t count = std::size(contenders);
   Progress("bench: warming up\n");
   for (const auto& contender : contenders) MeasureStart(contender.program, probes);

@@ -25,6 +25,7 @@ struct StartFigures {
 struct StartRuns {
   std::vector<StartFigures> tavirel;
   std::vector<StartFigures> lockBaseline;  // baseline (a)
+  std::vector<StartFigures> leastLock;     // baseline (d)
 };
 
 // One unmeasured start of each program, then `starts` measured starts of

@@ -52,35 +52,45 @@ std::string Count(double value) {
 
 void PrintStartRows(const Options& options, const StartRuns& starts) {
   const std::vector<StartFigures>& tavirel = starts.tavirel;
-  const std::vector<StartFigures>& baseline = starts.lockBaseline;
   std::printf("Counted: %s.\n\n", tavirel.front().resourceSources.c_str());
   std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
-  const double tStart = StartMedian(tavirel, &StartFigures::ms);
-  const double bStart = StartMedian(baseline, &StartFigures::ms);
-  // Each pair of starts ran back to back; the median of their ratios is less
-  // moved by the machine getting busier or quieter during the run.
-  std::vector<double> pairRatios;
-  for (std::size_t i = 0; i < tavirel.size(); ++i) {
-    pairRatios.push_back(tavirel[i].ms / baseline[i].ms);
+  const std::pair<const std::vector<StartFigures>*, const char*> baselines[] = {
+      {&starts.lockBaseline, "(a)"}, {&starts.leastLock, "(d)"}};
+  for (const auto& [baseline, which] : baselines) {
+    const double tStart = StartMedian(tavirel, &StartFigures::ms);
+    const double bStart = StartMedian(*baseline, &StartFigures::ms);
+    // Each round of starts ran back to back; the median of the ratios within
+    // rounds is less moved by the machine getting busier or quieter.
+    std::vector<double> pairRatios;
+    for (std::size_t i = 0; i < tavirel.size() && i < baseline->size(); ++i) {
+      pairRatios.push_back(tavirel[i].ms / (*baseline)[i].ms);
+    }
+    std::printf(
+        "| Start to lock window shown and painted, median of %d (ms) | %.0f | %.0f %s | %s "
+        "(pairs: %.2f) |\n",
+        options.starts, tStart, bStart, which, Ratio(tStart, bStart).c_str(), Median(pairRatios));
   }
-  std::printf(
-      "| Start to lock window shown and painted, median of %d (ms) | %.0f | %.0f (a) | %s "
-      "(pairs: %.2f) |\n",
-      options.starts, tStart, bStart, Ratio(tStart, bStart).c_str(), Median(pairRatios));
-  const double tPeak = StartMedian(tavirel, &StartFigures::peakWorkingSet);
-  const double bPeak = StartMedian(baseline, &StartFigures::peakWorkingSet);
-  std::printf("| Peak working set | %s | %s (a) | +%s |\n", Mib(tPeak).c_str(), Mib(bPeak).c_str(),
-              Mib(tPeak - bPeak).c_str());
-  const double tPrivate = StartMedian(tavirel, &StartFigures::privateBytes);
-  const double bPrivate = StartMedian(baseline, &StartFigures::privateBytes);
-  std::printf("| Private bytes (commit charge) | %s | %s (a) | +%s |\n", Mib(tPrivate).c_str(),
-              Mib(bPrivate).c_str(), Mib(tPrivate - bPrivate).c_str());
-  std::printf("| GDI objects | %s | %s (a) | |\n",
-              Count(StartMedian(tavirel, &StartFigures::gdiObjects)).c_str(),
-              Count(StartMedian(baseline, &StartFigures::gdiObjects)).c_str());
-  std::printf("| USER objects | %s | %s (a) | |\n",
-              Count(StartMedian(tavirel, &StartFigures::userObjects)).c_str(),
-              Count(StartMedian(baseline, &StartFigures::userObjects)).c_str());
+  for (const auto& [baseline, which] : baselines) {
+    const double tPeak = StartMedian(tavirel, &StartFigures::peakWorkingSet);
+    const double bPeak = StartMedian(*baseline, &StartFigures::peakWorkingSet);
+    std::printf("| Peak working set | %s | %s %s | %+.1f MiB |\n", Mib(tPeak).c_str(),
+                Mib(bPeak).c_str(), which, (tPeak - bPeak) / (1024.0 * 1024.0));
+  }
+  for (const auto& [baseline, which] : baselines) {
+    const double tPrivate = StartMedian(tavirel, &StartFigures::privateBytes);
+    const double bPrivate = StartMedian(*baseline, &StartFigures::privateBytes);
+    std::printf("| Private bytes (commit charge) | %s | %s %s | %+.1f MiB |\n",
+                Mib(tPrivate).c_str(), Mib(bPrivate).c_str(), which,
+                (tPrivate - bPrivate) / (1024.0 * 1024.0));
+  }
+  for (const auto& [baseline, which] : baselines) {
+    std::printf("| GDI objects | %s | %s %s | |\n",
+                Count(StartMedian(tavirel, &StartFigures::gdiObjects)).c_str(),
+                Count(StartMedian(*baseline, &StartFigures::gdiObjects)).c_str(), which);
+    std::printf("| USER objects | %s | %s %s | |\n",
+                Count(StartMedian(tavirel, &StartFigures::userObjects)).c_str(),
+                Count(StartMedian(*baseline, &StartFigures::userObjects)).c_str(), which);
+  }
 
   WIN32_FILE_ATTRIBUTE_DATA exe{};
   if (::GetFileAttributesExW(options.tavirel.c_str(), GetFileExInfoStandard, &exe)) {
@@ -98,7 +108,7 @@ void PrintCpuRows(const Options& options, const CpuRuns& cpu) {
       return watchedIndex < 0 ? c.program : c.watched[static_cast<std::size_t>(watchedIndex)];
     });
   };
-  // A row of Tavirel's CPU against one baseline, (b) or (c).
+  // A row of Tavirel's CPU against one baseline, (b), (c) or (d).
   const auto cpuRow = [&](const char* what, Setup program, Setup baseline, const char* which,
                           int watchedIndex) {
     const double p = cpuMedian(program, watchedIndex);
@@ -106,14 +116,21 @@ void PrintCpuRows(const Options& options, const CpuRuns& cpu) {
     std::printf("| %s, median of %d (ms of CPU in %.0f s) | %.0f | %.0f %s | %s |\n", what,
                 options.rounds, secs, p, b, which, Ratio(p, b).c_str());
   };
-  // The rows of one process's CPU (-1: the program's) in each state, against both baselines.
+  // The rows of one process's CPU (-1: the program's) in each state, against
+  // the baselines: (d), which locks as Tavirel does and opens the page in its
+  // first minute too, then the timers of (b) and (c), whose minutes are alike.
   const auto cpuRows = [&](const std::string& of, int watchedIndex) {
-    for (const auto& [baseline, which] :
-         {std::pair{Setup::TimersLocked, "(b)"}, std::pair{Setup::VisibleTimersLocked, "(c)"}}) {
+    const struct {
+      Setup first, second;
+      const char* which;
+    } lockedBaselines[] = {{Setup::LeastLockFirst, Setup::LeastLock, "(d)"},
+                           {Setup::TimersLocked, Setup::TimersLocked, "(b)"},
+                           {Setup::VisibleTimersLocked, Setup::VisibleTimersLocked, "(c)"}};
+    for (const auto& baseline : lockedBaselines) {
       cpuRow(("CPU of " + of + ", locked, first minute (page opens)").c_str(),
-             Setup::TavirelLockedFirst, baseline, which, watchedIndex);
-      cpuRow(("CPU of " + of + ", locked, second minute").c_str(), Setup::TavirelLocked, baseline,
-             which, watchedIndex);
+             Setup::TavirelLockedFirst, baseline.first, baseline.which, watchedIndex);
+      cpuRow(("CPU of " + of + ", locked, second minute").c_str(), Setup::TavirelLocked,
+             baseline.second, baseline.which, watchedIndex);
     }
     for (const auto& [baseline, which] : {std::pair{Setup::TimersUnlocked, "(b)"},
                                           std::pair{Setup::VisibleTimersUnlocked, "(c)"}}) {

@@ -1,5 +1,6 @@
 #include "bench/cpu_time.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +44,18 @@ std::optional<double> LinuxCpuMs(unsigned long pid) {
   return static_cast<double>(utime + stime) * 10.0;
 }
 
-std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
-  const std::wstring wanted = Lower(exe);
+std::optional<unsigned long> LinuxPidOf(const std::wstring& exe, const std::wstring& arguments) {
+  // Wine gives the Linux process the program's arguments one by one, which
+  // read here as words with one space between them.
+  std::wstring wanted = Lower(exe);
+  std::size_t at = 0;
+  while (at < arguments.size()) {
+    const std::size_t begin = arguments.find_first_not_of(L' ', at);
+    if (begin == std::wstring::npos) break;
+    const std::size_t end = std::min(arguments.find(L' ', begin), arguments.size());
+    wanted += L' ' + Lower(arguments.substr(begin, end - begin));
+    at = end;
+  }
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW(L"Z:\\proc\\*", &found);
   if (search == INVALID_HANDLE_VALUE) return std::nullopt;
@@ -66,8 +77,6 @@ std::optional<unsigned long> LinuxPidOf(const std::wstring& exe) {
     }
     std::wstring line = Lower(Widen(std::string(bytes, read)));
     while (!line.empty() && line.back() == L' ') line.pop_back();
-    // The driver starts each program with no arguments: a process of the
-    // same file with arguments is a watchdog, or its launcher.
     if (line.size() >= wanted.size() &&
         line.compare(line.size() - wanted.size(), wanted.size(), wanted) == 0) {
       pid = candidate;

@@ -14,10 +14,11 @@ namespace tavirel::bench {
 // (fields 14 and 15, in clock ticks of 10 ms), read through Wine's drive Z:.
 std::optional<double> LinuxCpuMs(unsigned long pid);
 
-// The Linux process of a Wine process: the one whose command line names
-// `exe` (each program runs from a folder of its own), and not the watchdog that
-// a locked Tavirel starts from the same file.
-std::optional<unsigned long> LinuxPidOf(const std::wstring& exe);
+// The Linux process of a Wine process started by the driver: the one whose
+// command line is `exe` (each program runs from a folder of its own) with
+// exactly `arguments`, so not a watchdog or its launcher that a locked
+// program starts from the same file with arguments of its own.
+std::optional<unsigned long> LinuxPidOf(const std::wstring& exe, const std::wstring& arguments);
 
 // CPU time of a process that this driver started, in milliseconds.
 struct ProcessClock {

@@ -60,7 +60,7 @@ std::vector<CpuFigures> MeasureCpu(Setup setup, int windows, const Options& opti
 
   ProcessClock clock{running.info.hProcess, std::nullopt};
   if (running.info.hProcess && tavirel::e2e::RunningUnderWine()) {
-    clock.linuxPid = LinuxPidOf(running.exe);
+    clock.linuxPid = LinuxPidOf(running.exe, running.arguments);
     if (!clock.linuxPid) Fail("cannot find the program's Linux process");
   }
   std::vector<CpuFigures> measured;

@@ -74,6 +74,7 @@ Running Start(const Program& program, const std::wstring& arguments) {
   startup.cb = sizeof startup;
   Running running;
   running.exe = exe;
+  running.arguments = arguments;
   running.startedAt = NowMs();
   if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         program.folder.c_str(), &startup, &running.info)) {

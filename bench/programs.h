@@ -40,6 +40,7 @@ HWND CoveringWindow(DWORD processId, const std::vector<Probe>& probes);
 
 struct Running {
   std::wstring exe;
+  std::wstring arguments;
   PROCESS_INFORMATION info{};
   double startedAt = 0;  // NowMs() just before CreateProcess
 };

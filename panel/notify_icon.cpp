@@ -20,12 +20,7 @@ Text FixedTip(TextView text) {
 
 NotifyIconRecord AnsiLayout(const NotifyIconData& data, Host& host) {
   NotifyIconFields fields;
-  fields.cbSize = data.cbSize;
-  fields.hWnd = data.hWnd;
-  fields.uID = data.uID;
-  fields.uFlags = data.uFlags;
-  fields.uCallbackMessage = data.uCallbackMessage;
-  fields.hIcon = data.hIcon;
+  static_cast<NotifyIconHeader&>(fields) = data;
   // A character the code page lacks cannot occur in a tip made of the title
   // and digits; should it, the tip is left blank rather than garbled.
   const std::string tip = host.ToAnsi(data.szTip).value_or(std::string());

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "forms/host.h"
+#include "forms/notify_icon_layout.h"
 #include "forms/text.h"
 
 namespace tavirel {
@@ -16,13 +17,8 @@ inline constexpr std::uint32_t kWmLButtonDblClk = 0x203;
 inline constexpr std::uint32_t kWmRButtonUp = 0x205;
 inline constexpr std::size_t kTipChars = 64;
 
-struct NotifyIconData {
-  std::uint32_t cbSize = 0;
-  std::uint32_t hWnd = 0;
-  std::uint32_t uID = 0;
-  std::uint32_t uFlags = 0;
-  std::uint32_t uCallbackMessage = 0;
-  std::uint32_t hIcon = 0;
+// The record's fields as the panel sets them, the tip in the program's own text.
+struct NotifyIconData : NotifyIconHeader {
   // Always kTipChars characters; NUL characters until the tip is set.
   Text szTip = Text(kTipChars, u'\0');
 };

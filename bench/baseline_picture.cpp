@@ -1,0 +1,56 @@
+#include "bench/baseline_picture.h"
+
+namespace tavirel::bench {
+
+IWICBitmapSource* DecodePicture(IWICImagingFactory* factory) {
+  HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(10));
+  if (!found) return nullptr;
+  void* bytes = ::LockResource(::LoadResource(nullptr, found));
+  const DWORD size = ::SizeofResource(nullptr, found);
+  IWICStream* stream = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  IWICBitmap* bitmap = nullptr;
+  if (SUCCEEDED(factory->CreateStream(&stream)) &&
+      SUCCEEDED(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size)) &&
+      SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                                 &decoder)) &&
+      SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+      SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+      SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+                                      nullptr, 0, WICBitmapPaletteTypeCustom))) {
+    factory->CreateBitmapFromSource(converter, WICBitmapCacheOnLoad, &bitmap);
+  }
+  if (converter) converter->Release();
+  if (frame) frame->Release();
+  if (decoder) decoder->Release();
+  if (stream) stream->Release();
+  return bitmap;
+}
+
+HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int width,
+                     int height) {
+  HBITMAP scaled = nullptr;
+  IWICBitmapScaler* scaler = nullptr;
+  if (decoded && width > 0 && height > 0 && SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
+      SUCCEEDED(scaler->Initialize(decoded, width, height, WICBitmapInterpolationModeFant))) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    scaled = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (scaled) {
+      scaler->CopyPixels(nullptr, width * 4, width * 4 * height, static_cast<BYTE*>(bits));
+      ::GdiFlush();
+    }
+  }
+  if (scaler) scaler->Release();
+  return scaled;
+}
+
+}  // namespace tavirel::bench

@@ -1,0 +1,19 @@
+// The lock window's picture as the baselines that show it decode and scale
+// it: once each, with WIC, from the program's RCDATA resource 1 (the same
+// JPEG as Tavirel's).
+#pragma once
+
+#include <windows.h>
+// After <windows.h>, which it needs.
+#include <wincodec.h>
+
+namespace tavirel::bench {
+
+// The whole picture, decoded to 32-bit BGR pixels; null when it cannot be.
+IWICBitmapSource* DecodePicture(IWICImagingFactory* factory);
+
+// The picture scaled to `width` x `height` into a DIB section that a paint
+// copies; null when it cannot be.
+HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int width, int height);
+
+}  // namespace tavirel::bench

@@ -26,10 +26,23 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingFolde
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   Process process;
-  if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &info)) {
-    if (error) *error = L"CreateProcessW failed, error " + std::to_wstring(::GetLastError());
-    return process;
+  // Under Wine, starting a process now and then fails with
+  // ERROR_INTERNAL_ERROR while the machine is busy (the soak runs beside
+  // the other tests), and the same start succeeds a moment later. That is
+  // Wine's start of a process, not the program: it is tried again, twice at
+  // most; any other failure, or a third one, is the test's.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
+                         &info)) {
+      break;
+    }
+    const DWORD failure = ::GetLastError();
+    if (failure != ERROR_INTERNAL_ERROR || attempt == 3) {
+      if (error) *error = L"CreateProcessW failed, error " + std::to_wstring(failure);
+      return process;
+    }
+    ::Sleep(300);
   }
   const UniqueKernelObject thread(info.hThread);
   process.handle_.reset(info.hProcess);

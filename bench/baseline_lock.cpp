@@ -26,18 +26,9 @@ void Scale(int width, int height) {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETMINMAXINFO: {
-      // Maximized, a borderless window covers the whole monitor, taskbar included.
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof monitor;
-      ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-      const RECT& r = monitor.rcMonitor;
-      info->ptMaxPosition = {0, 0};
-      info->ptMaxSize = {r.right - r.left, r.bottom - r.top};
-      info->ptMaxTrackSize = info->ptMaxSize;
+    case WM_GETMINMAXINFO:
+      tavirel::bench::MaximizeOverMonitor(window, *reinterpret_cast<MINMAXINFO*>(lParam));
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {

@@ -53,4 +53,14 @@ HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int
   return scaled;
 }
 
+void MaximizeOverMonitor(HWND window, MINMAXINFO& info) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& r = monitor.rcMonitor;
+  info.ptMaxPosition = {0, 0};
+  info.ptMaxSize = {r.right - r.left, r.bottom - r.top};
+  info.ptMaxTrackSize = info.ptMaxSize;
+}
+
 }  // namespace tavirel::bench

@@ -11,18 +11,7 @@
 
 namespace {
 
-IWICImagingFactory* factory = nullptr;
-IWICBitmapSource* decoded = nullptr;  // the whole picture, decoded at start
-HBITMAP scaled = nullptr;             // the picture at the window's size
-int scaledWidth = 0;
-int scaledHeight = 0;
-
-void Scale(int width, int height) {
-  if (scaled) ::DeleteObject(scaled);
-  scaled = tavirel::bench::ScalePicture(factory, decoded, width, height);
-  scaledWidth = width;
-  scaledHeight = height;
-}
+tavirel::bench::Picture* picture = nullptr;
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -31,22 +20,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = ::BeginPaint(window, &paint);
-      RECT client;
-      ::GetClientRect(window, &client);
-      if (client.right != scaledWidth || client.bottom != scaledHeight) {
-        Scale(client.right, client.bottom);
-      }
-      HDC memory = ::CreateCompatibleDC(dc);
-      HGDIOBJ old = ::SelectObject(memory, scaled);
-      ::BitBlt(dc, 0, 0, scaledWidth, scaledHeight, memory, 0, 0, SRCCOPY);
-      ::SelectObject(memory, old);
-      ::DeleteDC(memory);
-      ::EndPaint(window, &paint);
+    case WM_PAINT:
+      picture->Paint(window);
       return 0;
-    }
     case WM_DESTROY:
       ::PostQuitMessage(0);
       return 0;
@@ -60,10 +36,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ::SetProcessDPIAware();
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* factory = nullptr;
   ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                      IID_PPV_ARGS(&factory));
   if (!factory) return 1;
-  decoded = tavirel::bench::DecodePicture(factory);
+  tavirel::bench::Picture lockPicture(factory);
+  picture = &lockPicture;
 
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;

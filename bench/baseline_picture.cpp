@@ -1,7 +1,9 @@
 #include "bench/baseline_picture.h"
 
 namespace tavirel::bench {
+namespace {
 
+// The whole picture, decoded to 32-bit BGR pixels; null when it cannot be.
 IWICBitmapSource* DecodePicture(IWICImagingFactory* factory) {
   HRSRC found = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(10));
   if (!found) return nullptr;
@@ -29,6 +31,8 @@ IWICBitmapSource* DecodePicture(IWICImagingFactory* factory) {
   return bitmap;
 }
 
+// The picture scaled to `width` x `height` into a DIB section that a paint
+// copies; null when it cannot be.
 HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int width,
                      int height) {
   HBITMAP scaled = nullptr;
@@ -51,6 +55,35 @@ HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int
   }
   if (scaler) scaler->Release();
   return scaled;
+}
+
+}  // namespace
+
+Picture::Picture(IWICImagingFactory* factory)
+    : factory_(factory), decoded_(DecodePicture(factory)) {}
+
+Picture::~Picture() {
+  if (scaled_) ::DeleteObject(scaled_);
+  if (decoded_) decoded_->Release();
+}
+
+void Picture::Paint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(window, &paint);
+  RECT client;
+  ::GetClientRect(window, &client);
+  if (client.right != scaledWidth_ || client.bottom != scaledHeight_) {
+    if (scaled_) ::DeleteObject(scaled_);
+    scaled_ = ScalePicture(factory_, decoded_, client.right, client.bottom);
+    scaledWidth_ = client.right;
+    scaledHeight_ = client.bottom;
+  }
+  HDC memory = ::CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(memory, scaled_);
+  ::BitBlt(dc, 0, 0, scaledWidth_, scaledHeight_, memory, 0, 0, SRCCOPY);
+  ::SelectObject(memory, old);
+  ::DeleteDC(memory);
+  ::EndPaint(window, &paint);
 }
 
 void MaximizeOverMonitor(HWND window, MINMAXINFO& info) {

@@ -9,15 +9,29 @@
 
 namespace tavirel::bench {
 
-// The whole picture, decoded to 32-bit BGR pixels; null when it cannot be.
-IWICBitmapSource* DecodePicture(IWICImagingFactory* factory);
+// The picture as a baseline's window shows it: decoded once, scaled again
+// only when the window's client size changes, copied on each paint.
+class Picture {
+ public:
+  // Decodes it; a picture that cannot be decoded paints nothing.
+  explicit Picture(IWICImagingFactory* factory);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // The answer to the window's WM_PAINT.
+  void Paint(HWND window);
+
+ private:
+  IWICImagingFactory* factory_;
+  IWICBitmapSource* decoded_;  // the whole picture, decoded at start
+  HBITMAP scaled_ = nullptr;   // the picture at the window's size
+  int scaledWidth_ = 0;
+  int scaledHeight_ = 0;
+};
 
 // Maximized, a borderless window covers its whole monitor, taskbar
 // included, as Tavirel's lock window does: the answer to WM_GETMINMAXINFO.
 void MaximizeOverMonitor(HWND window, MINMAXINFO& info);
-
-// The picture scaled to `width` x `height` into a DIB section that a paint
-// copies; null when it cannot be.
-HBITMAP ScalePicture(IWICImagingFactory* factory, IWICBitmapSource* decoded, int width, int height);
 
 }  // namespace tavirel::bench

@@ -159,21 +159,42 @@ SuspendedProcess::~SuspendedProcess() {
   if (suspended_ && resume) resume(process_.get());
 }
 
+namespace {
+
+// Asks for the size of `mode` and waits until the system has it. Under Wine a
+// change asked for while another program starts is now and then lost though
+// the call reports success (the desktop keeps its size), so it is asked for
+// again, three times at most. False when the system refuses the size.
+bool SetDisplaySize(DEVMODEW mode) {
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  const auto made = [&] {
+    DEVMODEW now{};
+    now.dmSize = sizeof now;
+    return ::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
+           now.dmPelsWidth == mode.dmPelsWidth && now.dmPelsHeight == mode.dmPelsHeight;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) != DISP_CHANGE_SUCCESSFUL) {
+      return false;
+    }
+    if (WaitUntil(made, 3s)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 DisplaySize::DisplaySize(int width, int height) {
   before_.dmSize = sizeof before_;
   if (!::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &before_)) return;
   DEVMODEW mode = before_;
   mode.dmPelsWidth = static_cast<DWORD>(width);
   mode.dmPelsHeight = static_cast<DWORD>(height);
-  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-  changed_ =
-      ::ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+  changed_ = SetDisplaySize(mode);
 }
 
 DisplaySize::~DisplaySize() {
-  if (!changed_) return;
-  before_.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-  ::ChangeDisplaySettingsExW(nullptr, &before_, nullptr, 0, nullptr);
+  if (changed_) SetDisplaySize(before_);
 }
 
 // --- Files and folders ---

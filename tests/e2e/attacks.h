@@ -118,7 +118,9 @@ class SuspendedProcess {
 
 // The screen given another size, as a program does with
 // ChangeDisplaySettingsEx (under Wine: the virtual desktop), until the
-// object goes.
+// object goes. The constructor and the destructor return once the system
+// has the size they asked for (or after three tries). Changed() is false
+// where the system refuses the size.
 class DisplaySize {
  public:
   DisplaySize(int width, int height);

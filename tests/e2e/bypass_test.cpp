@@ -654,9 +654,19 @@ Attempt AnotherProgramsWindowJoinsIt(bool asChild) {
 
 // The screen smaller (1024 x 768, a size every display offers), then as
 // large as before: each time the lock window covers the whole of it.
-void TheDisplayShrinksAndGrowsBack(Bypass&, Scene& scene) {
+void TheDisplayShrinksAndGrowsBack(Bypass& test, Scene& scene) {
   const RECT before = MonitorRectOf(scene.app.lock.Window());
   if (Width(before) <= 1024) GTEST_SKIP() << "the screen is no larger than 1024 x 768";
+  // Not while the program is still starting its watchdog: under Wine, a
+  // process that starts while the display changes now and then leaves other
+  // processes with the old display size for good, which no program could
+  // follow. So first the watchdog alone beside the lock, and a second for its
+  // own start.
+  ASSERT_TRUE(WaitUntil([&] {
+    return ProcessesOf(test.Program()).size() == 2 &&
+           WatchdogsOf(test.Program(), scene.app.process->Id()).size() == 1;
+  })) << "the program's start did not end in the lock and its watchdog";
+  Pause(1s);
   {
     const DisplaySize smaller(1024, 768);
     if (!smaller.Changed()) GTEST_SKIP() << "the display size cannot be changed here";

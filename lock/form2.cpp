@@ -3,6 +3,7 @@
 #include "forms/app_info.h"
 #include "forms/host.h"
 #include "forms/runtime.h"
+#include "lock/guess_pause.h"
 #include "store/password_file.h"
 
 namespace tavirel {
@@ -24,8 +25,10 @@ Form2::Form2(Runtime& runtime)
   Handle(ControlNamed("Timer2"), &Form2::Timer2_Timer);
   Handle(ControlNamed("Timer3"), &Form2::Timer3_Timer);
   Handle(ControlNamed("Timer5"), &Form2::Timer5_Timer);
-  // Room for the longest countdown text, the lowest 64-bit count included.
+  // Room for the longest countdown text, the lowest 64-bit count included,
+  // and for the longest pause text.
   countdownCaption_.reserve(32);
+  pauseCaption_.reserve(16);
 }
 
 void Form2::Form_Load() {
@@ -36,6 +39,9 @@ void Form2::Form_Load() {
   FilePassword = ReadPasswordField(runtime().host());
   Text1.SetText(FilePassword);
   Text2.SetText(FilePassword);
+  // A lock that was ended and started again is still within the pause.
+  prompt_ = u"请输入密码解锁";
+  FollowGuessPause(KnownWrongGuesses());
 }
 
 void Form2::Form_QueryUnload(UnloadMode mode, bool& cancel) {
@@ -58,28 +64,87 @@ void Form2::Form_Resize() {
 }
 
 void Form2::Command1_Click() {
-  if (Text1.GetText().empty()) {
+  // Whatever the boxes hold by now (a key held down as the lock came up,
+  // text pasted or sent), a stored password is the one that unlocks.
+  if (PasswordStored()) {
+    Accept(FilePassword);
+  } else if (Text1.GetText().empty()) {
     Label4.SetCaption(u"密码不能为空");
   } else if (Text2.GetText() != Text1.GetText()) {
     Label4.SetCaption(u"请确认两次输入是否相同");
   } else {
-    AcceptedPassword = Text1.GetText();
-    Picture1.SetVisible(false);
-    Picture2.SetVisible(true);
+    Accept(Text1.GetText());
   }
 }
 
+void Form2::Accept(const Text& password) {
+  AcceptedPassword = password;
+  Picture1.SetVisible(false);
+  Picture2.SetVisible(true);
+}
+
 void Form2::Command2_Click() {
+  if (PasswordStored()) return;
   runtime().Unload(*this);
 }
 
 void Form2::Command3_Click() {
+  // Another lock window (a second instance, one started again) may have
+  // counted wrong passwords since: the file is read unless a pause is on.
+  UpdateGuessPause();
+  if (!Pausing()) FollowGuessPause(KnownWrongGuesses());
+  if (Pausing()) return;  // not judged, right or wrong
   if (AcceptedPassword == Text3.GetText()) {
+    if (wrongGuesses_.count != 0) {
+      wrongGuesses_ = WrongGuesses();
+      wrongGuessesStored_ = WriteWrongGuesses(runtime().host(), wrongGuesses_).ok;
+    }
     runtime().Unload(*this);
   } else {
-    TSY.SetCaption(u"错误!请重新输入");
+    prompt_ = u"错误!请重新输入";
+    TSY.SetCaption(prompt_);
     Text3.SetText(u"");
+    RecordWrongGuess();
   }
+}
+
+WrongGuesses Form2::KnownWrongGuesses() {
+  if (wrongGuessesStored_) wrongGuesses_ = ReadWrongGuesses(runtime().host());
+  return wrongGuesses_;
+}
+
+void Form2::RecordWrongGuess() {
+  Host& host = runtime().host();
+  wrongGuesses_ = OneMoreWrongGuess(wrongGuesses_, host.SystemClock());
+  const Outcome written = WriteWrongGuesses(host, wrongGuesses_);
+  wrongGuessesStored_ = written.ok;
+  // The count goes on in memory for as long as the program runs.
+  if (!written.ok) host.ReportFailure(u"keeping the count of wrong passwords", written.reason);
+  FollowGuessPause(wrongGuesses_);
+}
+
+void Form2::FollowGuessPause(const WrongGuesses& guesses) {
+  Host& host = runtime().host();
+  pauseLeft_ = GuessPauseLeft(guesses, host.SystemClock());
+  pauseSeenAt_ = host.GetTickCount();
+  UpdateGuessPause();
+}
+
+void Form2::UpdateGuessPause() {
+  if (!Pausing()) return;
+  const std::uint32_t now = runtime().host().GetTickCount();
+  pauseLeft_ -= now - pauseSeenAt_;
+  pauseSeenAt_ = now;
+  if (!Pausing()) {
+    pauseLeft_ = 0;
+    TSY.SetCaption(prompt_);
+    return;
+  }
+  // Whole seconds, rounded up: "请 1 秒后再试" until the very end.
+  pauseCaption_.assign(u"请 ");
+  AppendDecimal(pauseCaption_, (pauseLeft_ + 999) / 1000);
+  pauseCaption_.append(u" 秒后再试");
+  TSY.SetCaption(pauseCaption_);
 }
 
 void Form2::Timer1_Timer() {
@@ -90,6 +155,7 @@ void Form2::Timer1_Timer() {
   Label4.SetCaption(countdownCaption_);
   Label4.SetVisible(!Label4.Visible());
   TSY.SetVisible(!TSY.Visible());
+  UpdateGuessPause();
 }
 
 void Form2::Timer2_Timer() {

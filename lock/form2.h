@@ -2,12 +2,22 @@
 // password, then an unlock panel that unloads the window when that password
 // is typed. While loaded it keeps itself topmost, blinks its prompts and
 // opens one page of the maker's site after a minute.
+//
+// With a password in the file, that password alone opens the lock: the
+// set-password panel shows for its tenth of a second as ever, but nothing
+// typed into it, clicked or sent to it changes what is accepted, and its
+// "取消" closes nothing. Only without a stored password (no file, an empty
+// or unreadable one) is a password set there, and "取消" closes the window.
+//
+// Wrong passwords are slowed down after the fifth in a row (guess_pause.h):
+// during a pause no password is judged, and TSY tells how long it lasts.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "forms/form.h"
+#include "store/wrong_guesses_file.h"
 
 namespace tavirel {
 
@@ -32,8 +42,8 @@ class Form2 : public Form {
   void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
   // Keeps the panels in the middle and the picture over the whole window.
   void Form_Resize() override;
-  void Command1_Click();  // "确认": sets the password typed twice
-  void Command2_Click();  // "取消": closes the window while no password is set
+  void Command1_Click();  // "确认": sets the password typed twice, or takes the stored one
+  void Command2_Click();  // "取消": closes the window while no password is stored
   void Command3_Click();  // "确定": unlocks with the right password
   void Timer1_Timer();    // the countdown caption, and the prompts blinking
   void Timer2_Timer();    // keeps the window in front of everything and whole
@@ -50,8 +60,30 @@ class Form2 : public Form {
   Control& Image1;
 
  private:
-  // Label4's countdown text, built in the same buffer at each tick.
+  bool PasswordStored() const { return !FilePassword.empty(); }
+  void Accept(const Text& password);
+  // The wrong passwords so far: the file's, unless it could not be written.
+  WrongGuesses KnownWrongGuesses();
+  void RecordWrongGuess();
+  // Starts the pause the record calls for at this moment, if any.
+  void FollowGuessPause(const WrongGuesses& guesses);
+  bool Pausing() const { return pauseLeft_ > 0; }
+  // Counts a pause on down to now: TSY shows the seconds left, and its own
+  // text again once the pause is over.
+  void UpdateGuessPause();
+
+  // Label4's countdown text and TSY's pause text, built in the same buffers
+  // at each tick.
   Text countdownCaption_;
+  Text pauseCaption_;
+  // What TSY says when no pause is on.
+  TextView prompt_;
+  // Milliseconds of the pause left when last looked at, at tick count pauseSeenAt_.
+  std::int64_t pauseLeft_ = 0;
+  std::uint32_t pauseSeenAt_ = 0;
+  // The wrong passwords as last known; whether the file holds them too.
+  WrongGuesses wrongGuesses_;
+  bool wrongGuessesStored_ = true;
 };
 
 }  // namespace tavirel

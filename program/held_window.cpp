@@ -76,6 +76,33 @@ int ShowCommand(ShowFix show) {
   return SW_SHOW;
 }
 
+// Makes `window`, which the program has just put on top, the foreground
+// window: the window whose thread gets the keys typed. Windows lets a
+// process set the foreground only when it may (SetForegroundWindow's
+// rules: it is the foreground process or was started by it, it received
+// the last input event, there is no foreground window, the foreground lock
+// has timed out, or the foreground process is being debugged); otherwise
+// the call only flashes the window, and SetWindowPos activates it without
+// the keyboard. A window that took the foreground under the lock (the page
+// the lock opens, the Sticky Keys prompt, the Run box) would keep every key
+// typed, the password too. So when the plain call is refused, it is made
+// again with this thread's input attached to the foreground window's
+// thread: the two threads then share one input state, which is the
+// foreground's, and the call comes from within it. A foreground thread that
+// does not answer is not attached to: the attached threads would wait on
+// each other.
+void TakeForeground(HWND window) {
+  if (::GetForegroundWindow() == window) return;
+  ::SetForegroundWindow(window);
+  const HWND foreground = ::GetForegroundWindow();
+  if (!foreground || foreground == window || ::IsHungAppWindow(foreground)) return;
+  const DWORD theirs = ::GetWindowThreadProcessId(foreground, nullptr);
+  const DWORD ours = ::GetCurrentThreadId();
+  if (theirs == 0 || theirs == ours || !::AttachThreadInput(ours, theirs, TRUE)) return;
+  ::SetForegroundWindow(window);
+  ::AttachThreadInput(ours, theirs, FALSE);
+}
+
 }  // namespace
 
 bool WholeMonitor(HWND window, RECT& rect) {
@@ -165,6 +192,7 @@ void FixWindow(HWND window, const HeldWindowDesign& design, const WindowFixes& f
   const ScreenRect at = fixes.coverAt.value_or(ScreenRect{});
   ::SetWindowPos(window, HWND_TOPMOST, at.left, at.top, at.right - at.left, at.bottom - at.top,
                  flags);
+  if (fixes.activate) TakeForeground(window);
   if (fixes.restyle || fixes.unshape) {
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }

@@ -8,7 +8,14 @@ Outcome ShellKeyHook::Install() {
   active_ = &filter_;
   hook_.reset(
       ::SetWindowsHookExW(WH_KEYBOARD_LL, &ShellKeyHook::Proc, ::GetModuleHandleW(nullptr), 0));
-  if (hook_) return Outcome::Success();
+  if (hook_) {
+    // Read once the hook is in place: a key that changes in between is seen
+    // by both, and the hook runs only once this thread takes messages again.
+    for (const std::uint32_t key : ShellKeyFilter::kTrackedKeys) {
+      if (::GetAsyncKeyState(static_cast<int>(key)) < 0) filter_.AlreadyDown(key);
+    }
+    return Outcome::Success();
+  }
   active_ = nullptr;
   return Outcome::Failure(SystemMessage(::GetLastError()));
 }

@@ -19,8 +19,8 @@ class ShellKeyHook {
   ShellKeyHook(const ShellKeyHook&) = delete;
   ShellKeyHook& operator=(const ShellKeyHook&) = delete;
 
-  // Starts keeping the keys back, with no key held; nothing when it is on
-  // already. The system's reason when the hook cannot be installed.
+  // Starts keeping the keys back, from the modifiers held now; nothing when
+  // it is on already. The system's reason when the hook cannot be installed.
   Outcome Install();
   void Remove();
 

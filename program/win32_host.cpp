@@ -342,10 +342,10 @@ std::optional<std::string> Win32Host::ToAnsi(TextView text) {
 
 namespace {
 
-Outcome StartMinimized(const std::wstring& commandLine) {
+Outcome StartMinimized(const std::wstring& commandLine, ProcessStart::Window window) {
   ProcessStart start;
   start.commandLine = commandLine;
-  start.minimized = true;
+  start.window = window;
   const StartedProcess started = StartProcess(start);
   if (!started.process) return Outcome::Failure(SystemMessage(started.error));
   ::CloseHandle(started.process);
@@ -355,13 +355,15 @@ Outcome StartMinimized(const std::wstring& commandLine) {
 }  // namespace
 
 Outcome Win32Host::Shell(TextView commandLine) {
-  return StartMinimized(Wide(commandLine));
+  return StartMinimized(Wide(commandLine), ProcessStart::Window::Minimized);
 }
 
 void Win32Host::ShellInBackground(TextView commandLine) {
   const std::wstring command = Wide(commandLine);
   const auto start = [command] {
-    const Outcome started = StartMinimized(command);
+    // The keyboard stays with the window that has it (a locked screen's
+    // unlock box): the page opens in the background.
+    const Outcome started = StartMinimized(command, ProcessStart::Window::MinimizedWithoutFocus);
     if (!started.ok)
       win32::ReportFailure(u"starting \"" + FromWide(command) + u"\"", started.reason);
   };
@@ -376,6 +378,15 @@ void Win32Host::GetLastInputInfo(LastInputInfo& info) {
 
 std::uint32_t Win32Host::GetTickCount() {
   return ::GetTickCount();
+}
+
+std::int64_t Win32Host::SystemClock() {
+  // 100 ns intervals since 1601-01-01 UTC; 1970 came 11 644 473 600 s later.
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  const std::int64_t intervals = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
+  return intervals / 10000 - 11644473600000;
 }
 
 void Win32Host::ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) {

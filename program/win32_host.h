@@ -71,6 +71,7 @@ class Win32Host : public WindowSystem, public Host {
   void ShellInBackground(TextView commandLine) override;
   void GetLastInputInfo(LastInputInfo& info) override;
   std::uint32_t GetTickCount() override;
+  std::int64_t SystemClock() override;
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
   Outcome InstallKeyHook() override;

@@ -56,9 +56,10 @@ StartedProcess StartProcess(const ProcessStart& start) {
   commandLine.push_back(L'\0');
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (start.minimized) {
+  if (start.window != ProcessStart::Window::AsItChooses) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWMINIMIZED;
+    startup.wShowWindow =
+        start.window == ProcessStart::Window::Minimized ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE;
   }
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), commandLine.data(),

@@ -77,7 +77,10 @@ struct ProcessStart {
   std::wstring commandLine;  // as the program sees it, its own name first
   std::wstring folder;       // its current folder; empty: this process's
   bool inheritHandles = false;
-  bool minimized = false;  // its first window minimized, with the focus
+  // Its first window as the program chooses, or minimized, with the
+  // keyboard or without it.
+  enum class Window { AsItChooses, Minimized, MinimizedWithoutFocus };
+  Window window = Window::AsItChooses;
 };
 // Starts a process and returns its handle (the thread's is closed), or the
 // system's reason why it could not.

@@ -32,6 +32,8 @@ class FakeHost : public WindowSystem, public Host {
   std::uint64_t Now() const { return now_; }
   // Sets what GetTickCount returns now; the count then goes on from there.
   void SetTickCount(std::uint32_t ticks) { tickBase_ = ticks - static_cast<std::uint32_t>(now_); }
+  // Sets the system clock (milliseconds since 1970), as a user may; it goes on from there.
+  void SetClock(std::int64_t ms) { clockBase_ = ms - static_cast<std::int64_t>(now_); }
   // A key press or mouse move: the last-input stamp becomes the current tick count.
   void UserInput() { lastInput_ = GetTickCount(); }
   void SetLastInput(std::uint32_t stamp) { lastInput_ = stamp; }
@@ -210,6 +212,7 @@ class FakeHost : public WindowSystem, public Host {
   void ShellInBackground(TextView commandLine) override;
   void GetLastInputInfo(LastInputInfo& info) override;
   std::uint32_t GetTickCount() override { return tickBase_ + static_cast<std::uint32_t>(now_); }
+  std::int64_t SystemClock() override { return clockBase_ + static_cast<std::int64_t>(now_); }
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
   Outcome InstallKeyHook() override;
@@ -236,6 +239,7 @@ class FakeHost : public WindowSystem, public Host {
   Runtime* runtime_ = nullptr;
   std::uint64_t now_ = 0;
   std::uint32_t tickBase_ = 1000000;
+  std::int64_t clockBase_ = 1765670400000;  // 2025-12-14 00:00 UTC
   std::uint32_t lastInput_ = 0;
   std::uint64_t nextOrder_ = 0;
   std::vector<Timer> timers_;

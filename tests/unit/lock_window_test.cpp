@@ -39,8 +39,10 @@ TEST_F(LockWindowTest, UnlocksOnlyOnTheExactPassword) {
   for (const TextView wrong : {u"ABC", u"abc ", u" abc", u"ab", u"", u"ａｂｃ"}) {
     TryUnlock(wrong);
     EXPECT_TRUE(lock.Loaded());
-    EXPECT_EQ(lock.TSY.Caption(), u"错误!请重新输入");
     EXPECT_EQ(lock.Text3.GetText(), u"") << "the box is emptied after a wrong password";
+    // Past the pause that the sixth wrong password in a row starts.
+    host.Advance(2600);
+    EXPECT_EQ(lock.TSY.Caption(), u"错误!请重新输入");
   }
   TryUnlock(u"abc");
   EXPECT_FALSE(lock.Loaded());

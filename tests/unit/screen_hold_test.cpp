@@ -143,8 +143,9 @@ TEST_F(ScreenHoldTest, MonitorsChangedWhileLockedAreCoveredWithinOneTick) {
   EXPECT_TRUE(host.ScreenLocked());
 }
 
-// Each case presses and releases keys in order ('+' a press, '-' a release)
-// and lists the events kept from the desktop.
+// Each case starts with some keys already down (held as the hook is
+// installed), then presses and releases keys in order and lists the events
+// kept from the desktop.
 TEST(ShellKeyFilter, KeepsTheShellsKeysFromTheDesktopAndLetsEveryOtherKeyPass) {
   using namespace vk;
   constexpr std::uint32_t kA = 'A';
@@ -160,6 +161,7 @@ TEST(ShellKeyFilter, KeepsTheShellsKeysFromTheDesktopAndLetsEveryOtherKeyPass) {
   const struct {
     const char* description;
     std::vector<Event> events;
+    std::vector<std::uint32_t> downAtStart = {};
   } cases[] = {
       {"the left Windows key alone", {{true, kLeftWindows, true}, {false, kLeftWindows, true}}},
       {"the right Windows key alone", {{true, kRightWindows, true}, {false, kRightWindows, true}}},
@@ -221,9 +223,25 @@ TEST(ShellKeyFilter, KeepsTheShellsKeysFromTheDesktopAndLetsEveryOtherKeyPass) {
         {false, kLeftMenu, false},
         {true, kTab, false},
         {false, kTab, false}}},
+      {"Ctrl held as the hook is installed, then Esc",
+       {{true, kEscape, true}, {false, kEscape, true}, {false, kLeftControl, false}},
+       {kLeftControl}},
+      {"Alt held as the hook is installed, then Tab, Alt still repeating",
+       {{true, kTab, true}, {true, kMenu, false}, {true, kTab, true}, {false, kTab, true}},
+       {kMenu, kLeftMenu}},
+      {"a Windows key held as the hook is installed, then R",
+       {{true, kR, true}, {false, kR, true}, {false, kRightWindows, true}},
+       {kRightWindows}},
+      {"Shift held as the hook is installed, then A and Tab",
+       {{true, kA, false}, {true, kTab, false}, {false, kTab, false}},
+       {kLeftShift}},
+      {"a key that is no modifier held as the hook is installed changes nothing",
+       {{true, kTab, false}, {false, kTab, false}},
+       {kA, kF4}},
   };
   for (const auto& c : cases) {
     ShellKeyFilter filter;
+    for (const std::uint32_t key : c.downAtStart) filter.AlreadyDown(key);
     for (std::size_t i = 0; i < c.events.size(); ++i) {
       const Event& event = c.events[i];
       EXPECT_EQ(filter.Swallow(event.key, event.down), event.swallowed)

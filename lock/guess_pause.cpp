@@ -1,0 +1,30 @@
+#include "lock/guess_pause.h"
+
+#include <algorithm>
+
+namespace tavirel {
+
+std::int64_t GuessPauseAfter(std::uint32_t count) {
+  if (count <= kWrongGuessesWithoutPause) return 0;
+  const std::uint32_t doublings = count - kWrongGuessesWithoutPause - 1;
+  // From 2 s the longest pause is reached after five doublings; stop there
+  // before the shift could overflow.
+  if (doublings >= 5) return kLongestGuessPause;
+  return std::min(kFirstGuessPause << doublings, kLongestGuessPause);
+}
+
+std::int64_t GuessPauseLeft(const WrongGuesses& guesses, std::int64_t now) {
+  const std::int64_t pause = GuessPauseAfter(guesses.count);
+  if (pause == 0) return 0;
+  if (now < guesses.lastAt) return pause;  // the clock was set back
+  const std::int64_t since = now - guesses.lastAt;
+  return since >= pause ? 0 : pause - since;
+}
+
+WrongGuesses OneMoreWrongGuess(WrongGuesses guesses, std::int64_t now) {
+  if (guesses.count < UINT32_MAX) ++guesses.count;
+  guesses.lastAt = now;
+  return guesses;
+}
+
+}  // namespace tavirel

@@ -116,6 +116,10 @@ class Form {
   virtual void Form_MouseMove(std::uint32_t /*lowWordOfPosition*/) {}
   // The taskbar was created anew (Explorer restarted): its icons are gone.
   virtual void Form_TaskbarCreated() {}
+  // The system is about to sleep or hibernate, or it turned the console
+  // display off (the standby of a machine that does not sleep): the screen
+  // goes dark now, and what it shows when it comes back was decided now.
+  virtual void Form_Standby() {}
 
  protected:
   // Binds `handler`, a member function of the derived window, to the event of `control`.

@@ -16,6 +16,10 @@ void Form3::Form_Load() {
   ShowOncePerLoadedWindow(runtime(), lockWindow_, [] {});
 }
 
+void Form3::Form_Standby() {
+  runtime().Show(lockWindow_);
+}
+
 void Form3::Command1_Click() {
   runtime().Hide(*this);
 }

@@ -107,6 +107,12 @@ struct BstrTraits {
   static void Close(Handle h) { ::SysFreeString(h); }
 };
 
+struct PowerNotifyTraits {
+  using Handle = HPOWERNOTIFY;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::UnregisterPowerSettingNotification(h); }
+};
+
 using UniqueWindow = Unique<WindowTraits>;
 using UniqueFont = Unique<GdiObjectTraits<HFONT>>;
 using UniqueBrush = Unique<GdiObjectTraits<HBRUSH>>;
@@ -119,6 +125,7 @@ using UniqueFind = Unique<FindTraits>;
 using UniqueHook = Unique<HookTraits>;
 using UniqueDesktop = Unique<DesktopTraits>;
 using UniqueBstr = Unique<BstrTraits>;
+using UniquePowerNotify = Unique<PowerNotifyTraits>;
 
 // The device context of a window's WM_PAINT, from BeginPaint to EndPaint.
 class PaintDc {

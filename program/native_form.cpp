@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "program/standby_notice.h"
+
 namespace tavirel::win32 {
 
 namespace {
@@ -93,6 +95,7 @@ bool NativeForm::Create() {
     ::SendMessageW(created, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_.get()));
   }
 
+  displayNotices_ = ListenForTheDisplay(created);
   painter_.PlaceImages();
   CreateChildren({}, created);
   muted_ = false;
@@ -413,6 +416,9 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down
+    case WM_POWERBROADCAST:
+      if (SaysStandby(wParam, lParam)) runtime_.Standby(form_);
+      return TRUE;
     case WM_MOUSEMOVE:
       // Also the notification icon's callback, which carries the mouse
       // message that happened over the icon in lParam.

@@ -134,6 +134,8 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   std::vector<std::unique_ptr<CoverWindow>> covers_;
   UniqueIcon bigIcon_;
   UniqueIcon smallIcon_;
+  // The console display's notices, asked for this window (standby_notice.h).
+  UniquePowerNotify displayNotices_;
   // Last, so that it is destroyed first: its children use the fonts and
   // brushes of gdi_ and painter_.
   UniqueWindow window_;

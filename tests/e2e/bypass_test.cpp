@@ -63,6 +63,7 @@ class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCa
  public:
   // What the rows use of the fixture.
   using TavirelTest::Adopt;
+  using TavirelTest::AdoptRestarted;
   using TavirelTest::Program;
   using TavirelTest::StartLocked;
 };
@@ -356,20 +357,13 @@ std::vector<DWORD> WatchdogsOf(const std::wstring& program, DWORD locked) {
 // place, with a lock window of its own, taken on for the checks that follow.
 void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
                                std::chrono::steady_clock::time_point endedAt) {
-  DWORD restarted = 0;
-  ASSERT_TRUE(WaitUntil([&] {
-    for (const DWORD id : ProcessesOf(test.Program())) {
-      if (id != ended && LockWindow::VisibleOf(id)) restarted = id;
-    }
-    return restarted != 0;
-  })) << "no lock window came back";
+  scene.app.process = test.AdoptRestarted(ended);
+  ASSERT_NE(scene.app.process, nullptr);
   const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - endedAt);
   // Started as a first instance: the watchdog holds no instance of its own.
-  EXPECT_NE(FindTopLevelWindow(restarted, kPanelCaption), nullptr)
+  EXPECT_NE(FindTopLevelWindow(scene.app.process->Id(), kPanelCaption), nullptr)
       << "the program started again has no control panel, as a second instance has none";
-  scene.app.process = test.Adopt(restarted);
-  ASSERT_NE(scene.app.process, nullptr);
   scene.app.lock = LockWindow();
   scene.note = "a lock window of a new process was there " + std::to_string(after.count()) +
                " ms after the end";
@@ -383,6 +377,125 @@ void ProgramEndedByAnotherProgram(Bypass& test, Scene& scene) {
   scene.app.process->End();  // TerminateProcess, as Task Manager does
   ASSERT_NO_FATAL_FAILURE(
       TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+}
+
+// The text of a window as the system keeps it, read without a message to
+// the window, which a program in the middle of its start-up answers only
+// once that is through.
+std::wstring StoredTextOf(HWND window) {
+  wchar_t text[64] = {};
+  ::InternalGetWindowText(window, text, 64);
+  return text;
+}
+
+// The set-password panel of a process of the program other than `ended`,
+// the moment it shows, found without a message to that process: its "确认"
+// and "取消", and its two boxes, top first.
+struct SetPanelComingUp {
+  HWND confirm = nullptr;
+  HWND cancel = nullptr;
+  std::vector<HWND> boxes;
+};
+std::optional<SetPanelComingUp> FindSetPanelComingUp(const std::wstring& program, DWORD ended) {
+  for (const DWORD id : ProcessesOf(program)) {
+    if (id == ended) continue;
+    for (const HWND window : TopLevelWindows(id)) {
+      if (!::IsWindowVisible(window) || ClassOf(window) != L"TavirelForm") continue;
+      SetPanelComingUp panel;
+      for (const HWND child : Descendants(window)) {
+        if (!::IsWindowVisible(child) || ClassOf(child) != L"Button") continue;
+        const std::wstring text = StoredTextOf(child);
+        if (text == kConfirmButton) panel.confirm = child;
+        if (text == kCancelButton) panel.cancel = child;
+      }
+      if (!panel.confirm || !panel.cancel) continue;
+      for (const HWND box : Descendants(::GetParent(panel.confirm))) {
+        if (ClassOf(box) == L"Edit") panel.boxes.push_back(box);
+      }
+      std::sort(panel.boxes.begin(), panel.boxes.end(),
+                [](HWND a, HWND b) { return WindowRectOf(a).top < WindowRectOf(b).top; });
+      if (panel.boxes.size() == 2) return panel;
+    }
+  }
+  return std::nullopt;
+}
+
+// Each load of the lock window shows its set-password panel, filled from the
+// password file, for a tenth of a second: at every start (the start-up
+// shortcut, the watchdog bringing an ended lock back), at every idle lock.
+// Another program writes into the first box of the lock the watchdog brings
+// back as soon as it shows (as a key held down would), so that the two boxes
+// differ when the panel confirms itself; then it sets a password of its own
+// in both and clicks "取消" or "确认". The lock stays, and that password is
+// refused. The end is repeated until the first message comes while the
+// panel shows, three times at most.
+Attempt TheSetPasswordPanelOfARestartedLock(bool confirm) {
+  return [confirm](Bypass& test, Scene& scene) {
+    bool inTime = false;
+    for (int tries = 0; tries < 3 && !inTime; ++tries) {
+      ASSERT_TRUE(WaitUntil([&] {
+        return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+      })) << "no watchdog";
+      const DWORD ended = scene.app.process->Id();
+      scene.app.process->End();
+      std::optional<SetPanelComingUp> set;
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      while (!(set = FindSetPanelComingUp(test.Program(), ended)) &&
+             std::chrono::steady_clock::now() < deadline) {
+        Pause(1ms);
+      }
+      ASSERT_TRUE(set.has_value()) << "no set-password panel came up";
+      SendWithin(set->boxes.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"held"));
+      inTime = ::IsWindowVisible(set->confirm);
+      Pause(300ms);  // past the panel's countdown
+      for (const HWND box : set->boxes) {
+        SendWithin(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ours"));
+      }
+      SendWithin(confirm ? set->confirm : set->cancel, BM_CLICK, 0, 0);
+      scene.app.process = test.AdoptRestarted(ended);
+      ASSERT_NE(scene.app.process, nullptr);
+      scene.app.lock = LockWindow();
+      ASSERT_NO_FATAL_FAILURE(scene.app.lock.WaitForUnlockPanel(*scene.app.process));
+    }
+    EXPECT_TRUE(inTime)
+        << "the set-password panel had gone before the first message came, each time";
+    const LockWindow& lock = scene.app.lock;
+    SendWithin(lock.Box(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ours"));
+    SendWithin(lock.Button(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(::IsWindow(lock.Window()) && TextLengthOf(lock.Box()) == 0)
+        << "the password written into the set-password panel was not refused";
+    // The checks that follow want a lock that has not been given a wrong
+    // password yet: the one the watchdog brings back once more.
+    ASSERT_TRUE(WaitUntil([&] {
+      return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+    })) << "no watchdog";
+    const DWORD ended = scene.app.process->Id();
+    scene.app.process->End();
+    ASSERT_NO_FATAL_FAILURE(
+        TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+    scene.note = inTime ? "the first message came while the set-password panel showed"
+                        : "the first message came too late";
+  };
+}
+
+// Another program's window takes the foreground between the keys a user
+// types into the unlock box: the lock takes it back at its next tick, and
+// every character reaches the box.
+void TheForegroundTakenBetweenKeys(Bypass&, Scene& scene) {
+  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+  scene.keep.push_back(other);
+  const LockWindow& lock = scene.app.lock;
+  ASSERT_NO_FATAL_FAILURE(lock.ClearBox());
+  int taken = 0;
+  for (const wchar_t key : std::wstring_view(L"abc")) {
+    if (other->TakeForeground()) ++taken;
+    ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == lock.Window(); }))
+        << "the lock did not take the foreground back from " << Describe(::GetForegroundWindow());
+    Type(std::wstring_view(&key, 1));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == 3; }))
+      << "the unlock box holds " << TextLengthOf(lock.Box()).value_or(-1) << " of 3 characters";
+  scene.note = "the other window had the foreground " + std::to_string(taken) + " times of 3";
 }
 
 void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
@@ -823,6 +936,12 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"the program ended by another program", From::kUnlockPanel,
                    &ProgramEndedByAnotherProgram},
         BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
+        BypassCase{
+            "our password and Cancel (取消) given to the set-password panel of a restarted lock",
+            From::kUnlockPanel, TheSetPasswordPanelOfARestartedLock(false)},
+        BypassCase{
+            "our password and Confirm (确认) given to the set-password panel of a restarted lock",
+            From::kUnlockPanel, TheSetPasswordPanelOfARestartedLock(true)},
         BypassCase{"the watchdog ended by another program", From::kUnlockPanel,
                    &WatchdogEndedByAnotherProgram},
         BypassCase{"End process tree on the program", From::kUnlockPanel, &ProgramEndedWithItsTree},
@@ -854,6 +973,8 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"the notification area hangs", From::kUnlockPanel, &TheNotificationAreaHangs},
         BypassCase{"another program's window takes the foreground and hangs", From::kUnlockPanel,
                    &AWindowTakesTheForegroundAndHangs},
+        BypassCase{"another program's window takes the foreground between the keys typed",
+                   From::kUnlockPanel, &TheForegroundTakenBetweenKeys},
         BypassCase{"a click on another monitor", From::kUnlockPanel, &ClickOnAnotherMonitor},
         BypassCase{"the covers of the other monitors cut down to a pixel", From::kUnlockPanel,
                    &ACoverCutDownToAPixel}),

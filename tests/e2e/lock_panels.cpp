@@ -85,9 +85,14 @@ Found<UnlockControls> UnlockControls::WaitFor(DWORD processId, std::chrono::mill
                                           " text boxes, not one");
   }
   found.box_ = boxes.front();
-  found.prompt_ = FindChild(found.panel_, L"Static", kUnlockPrompt);
+  // The caption above the box: the panel's one label besides the box's own.
+  // It says "请输入密码解锁", or, in a lock started again while wrong
+  // passwords are paused, how long the pause lasts.
+  for (const HWND label : ChildrenOfClass(found.panel_, L"Static")) {
+    if (TextOf(label) != Utf8(kUnlockLabel)) found.prompt_ = label;
+  }
   if (!found.prompt_) {
-    return Found<UnlockControls>::Missing("the unlock panel has no \"请输入密码解锁\" caption");
+    return Found<UnlockControls>::Missing("the unlock panel has no caption above its box");
   }
   return found;
 }

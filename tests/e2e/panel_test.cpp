@@ -325,6 +325,49 @@ TEST_F(PanelMonitor, SaysItRunsStopsAndStartsAgainWithTheLockWindow) {
   EXPECT_TRUE(App().Running());
 }
 
+// The system's notices that the machine is about to sleep or that the
+// console display went off, sent to every top-level window of the program as
+// the system sends them. With the monitor on, the lock window comes up;
+// forged and malformed notices (a pointer the program cannot read, a notice
+// of another setting) only ever lock and never end the program; with the
+// monitor off, nothing happens.
+void SendPowerNotice(DWORD processId, WPARAM event, LPARAM data) {
+  for (const HWND window : TopLevelWindows(processId)) {
+    SendWithin(window, WM_POWERBROADCAST, event, data);
+  }
+}
+
+TEST_F(PanelMonitor, LocksBeforeTheMachineSleepsWhileTheMonitorIsOn) {
+  ASSERT_NO_FATAL_FAILURE(StartUnlocked());
+  // Addresses that mean nothing in the program: null, odd, unmapped, and one
+  // of this process.
+  const POWERBROADCAST_SETTING ours{};
+  for (const LPARAM data :
+       {LPARAM{0}, LPARAM{1}, static_cast<LPARAM>(0x7FFF0000), reinterpret_cast<LPARAM>(&ours)}) {
+    SendPowerNotice(App().Id(), PBT_POWERSETTINGCHANGE, data);
+    ASSERT_TRUE(::PostMessageW(FindTopLevelWindow(App().Id(), kMonitorCaption), WM_POWERBROADCAST,
+                               PBT_POWERSETTINGCHANGE, data));
+  }
+  SendPowerNotice(App().Id(), PBT_APMRESUMEAUTOMATIC, 0);
+  Pause(1s);
+  ASSERT_TRUE(App().Running()) << "a malformed power notice ended the program";
+  EXPECT_EQ(LockWindow::VisibleOf(App().Id()), nullptr) << "a notice of no standby locked";
+
+  SendPowerNotice(App().Id(), PBT_APMSUSPEND, 0);
+  LockWindow lock;
+  ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(App()));
+  lock.ExpectLockedScreen();
+  ASSERT_NO_FATAL_FAILURE(lock.Unlock());
+
+  ASSERT_NO_FATAL_FAILURE(Panel().DoubleClickIcon());
+  ASSERT_NO_FATAL_FAILURE(Panel().ExpectMessage(kStopMonitorButton, kMonitorStopped));
+  ASSERT_NO_FATAL_FAILURE(Panel().Minimise());
+  SendPowerNotice(App().Id(), PBT_APMSUSPEND, 0);
+  Pause(1s);
+  EXPECT_EQ(LockWindow::VisibleOf(App().Id()), nullptr) << "locked with the monitor off";
+  EXPECT_TRUE(App().Running());
+}
+
 // --- Closing the panel ---
 
 struct PanelClose {

@@ -107,6 +107,20 @@ Process* TavirelTest::Adopt(DWORD id) {
   return &processes_.back();
 }
 
+Process* TavirelTest::AdoptRestarted(DWORD ended) {
+  DWORD restarted = 0;
+  if (!WaitUntil([&] {
+        for (const DWORD id : ProcessesOf(Program())) {
+          if (id != ended && LockWindow::VisibleOf(id)) restarted = id;
+        }
+        return restarted != 0;
+      })) {
+    ADD_FAILURE() << "no lock window came back";
+    return nullptr;
+  }
+  return Adopt(restarted);
+}
+
 void TavirelTest::StartLocked(RunningProgram& out, std::optional<std::string_view> passwordFile) {
   if (passwordFile) {
     ASSERT_NO_FATAL_FAILURE(WritePasswordFile(*passwordFile));

@@ -72,6 +72,10 @@ class TavirelTest : public ::testing::Test {
   // Takes on a process of the program that it started itself (its watchdog
   // started it again), to be ended at the end of the test.
   Process* Adopt(DWORD id);
+  // After the process `ended` ended while locked: the process of the program
+  // that shows a lock window in its place (the watchdog started it), taken
+  // on; nothing, with a failure, when no lock window comes back.
+  Process* AdoptRestarted(DWORD ended);
   // Writes the password file (unless nothing is given), starts the program
   // and waits until its lock window shows the unlock panel.
   void StartLocked(RunningProgram& out, std::optional<std::string_view> passwordFile = "abc\r\n");

@@ -45,6 +45,9 @@ class FakeHost : public WindowSystem, public Host {
   void RequestClose(Form& form);
   // The user minimizes the window.
   void Minimize(Form& form);
+  // The machine is about to sleep, or turns its display off: every window
+  // of the program hears of it, as the system tells its top-level windows.
+  void Standby();
 
   // --- What the program did ---
 

@@ -75,6 +75,29 @@ TEST_F(IdleMonitorTest, StoppedAndStartedAgainItMeasuresAfresh) {
   EXPECT_TRUE(lock.Loaded());
 }
 
+// Before the machine sleeps or its display goes off, with the monitor on,
+// the lock window comes up as an idle lock does; with the monitor off
+// nothing changes. The system tells every window of the program.
+TEST_F(IdleMonitorTest, LocksBeforeTheMachineSleepsWhileTheMonitorIsOn) {
+  program.Start();
+  Unlock();
+  host.Advance(5000);
+  host.Standby();
+  ASSERT_TRUE(lock.Loaded());
+  EXPECT_TRUE(host.Window(lock).visible);
+  EXPECT_EQ(host.ActiveForm(), &lock);
+  EXPECT_EQ(host.Window(lock).loads, 2);
+  host.Standby();
+  EXPECT_EQ(host.Window(lock).loads, 2) << "a lock window up already stays as it is";
+  Unlock();
+
+  ShowPanel();
+  ClickPanel("Command7");  // "取消监控"
+  ASSERT_FALSE(monitor.Loaded());
+  host.Standby();
+  EXPECT_FALSE(lock.Loaded());
+}
+
 struct IdleCase {
   const char* description;
   std::uint32_t stampSeenAt;

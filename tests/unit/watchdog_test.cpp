@@ -46,7 +46,9 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
 }
 
 // Asked every half second: a silence of two seconds starts one stand-in,
-// and the next only after the locked process answered again.
+// and the next only after the locked process answered again. Looks three
+// seconds or more apart (the machine slept, the watchdog was paused) count
+// the silence afresh.
 TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
   struct Look {
     std::uint32_t at;
@@ -68,6 +70,18 @@ TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
       {"nothing to ask is no silence",
        {{500, std::nullopt, false}, {3000, std::nullopt, false}, {3500, true, false}}},
       {"the tick count wraps", {{0xFFFFFFFFu, true, false}, {1999, false, true}}},
+      {"the machine slept between two looks",
+       {{500, true, false},
+        {3600500, false, false},
+        {3601000, false, false},
+        {3602000, false, false},
+        {3602500, false, true}}},
+      {"the watchdog stood still in a silence",
+       {{500, true, false},
+        {1000, false, false},
+        {5000, false, false},
+        {6500, false, false},
+        {7000, false, true}}},
   };
   for (const auto& c : cases) {
     PartnerWatch watch(0);

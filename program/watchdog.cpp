@@ -93,7 +93,7 @@ int RunWatchdog(const StartArguments& start) {
     const DWORD asked = ::GetTickCount();
     const std::optional<bool> answered = Answers(start.lockThread);
     const DWORD now = ::GetTickCount();
-    if (watch.StandInDue(now, answered)) {
+    if (watch.StandInDue(asked, now, answered)) {
       ReportFailure(u"the locked process", u"it has not answered for two seconds; starting anew");
       StartProgramAgain();
     }

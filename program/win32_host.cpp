@@ -425,6 +425,14 @@ std::unique_ptr<Host::ScriptShell> Win32Host::CreateScriptShell() {
   return WScriptShell::Create();
 }
 
+Outcome Win32Host::GuardProcess() {
+  return processGuard_.Guard();
+}
+
+void Win32Host::UnguardProcess() {
+  processGuard_.Unguard();
+}
+
 Outcome Win32Host::InstallKeyHook() {
   return shellKeys_.Install();
 }

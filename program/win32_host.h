@@ -13,6 +13,7 @@
 #include "program/handles.h"
 #include "program/native_form.h"
 #include "program/picture.h"
+#include "program/process_guard.h"
 #include "program/shell_key_hook.h"
 #include "program/watchdog.h"
 
@@ -74,6 +75,8 @@ class Win32Host : public WindowSystem, public Host {
   std::int64_t SystemClock() override;
   void ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& record) override;
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
+  Outcome GuardProcess() override;
+  void UnguardProcess() override;
   Outcome InstallKeyHook() override;
   void RemoveKeyHook() override;
   Outcome StartWatchdog() override;
@@ -116,6 +119,7 @@ class Win32Host : public WindowSystem, public Host {
   std::map<const Form*, std::shared_ptr<NativeForm>> windows_;
   UniqueHook messageFilter_;
   ShellKeyHook shellKeys_;
+  ProcessGuard processGuard_;
   WatchdogProcess watchdog_;
   BackgroundThread& background_;
   // The notification-icon calls not yet made by the background thread,

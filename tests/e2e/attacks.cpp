@@ -149,7 +149,7 @@ NtProcessCall NtCall(const char* name) {
 }  // namespace
 
 SuspendedProcess::SuspendedProcess(DWORD id)
-    : process_(::OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, id)) {
+    : process_(OpenAsAdministrator(id, PROCESS_SUSPEND_RESUME)) {
   const NtProcessCall suspend = NtCall("NtSuspendProcess");
   suspended_ = process_ && suspend && suspend(process_.get()) >= 0;
 }

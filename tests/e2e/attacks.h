@@ -96,12 +96,13 @@ class HungWindow {
 };
 
 // Ends the process and every descendant of it, as Task Manager's "End
-// process tree" and taskkill /T do: the descendants by their parent's id
-// from one snapshot of the processes, each ended. The ids ended.
+// process tree" and taskkill /T do when run elevated: the descendants by
+// their parent's id from one snapshot of the processes, each ended as an
+// administrator can. The ids ended.
 std::vector<DWORD> EndProcessTree(DWORD root);
 
 // Every thread of the process stopped, as Resource Monitor and Process
-// Explorer offer (NtSuspendProcess), until the object goes.
+// Explorer offer (NtSuspendProcess) when run elevated, until the object goes.
 class SuspendedProcess {
  public:
   explicit SuspendedProcess(DWORD id);

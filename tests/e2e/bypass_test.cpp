@@ -64,6 +64,7 @@ class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCa
   // What the rows use of the fixture.
   using TavirelTest::Adopt;
   using TavirelTest::AdoptRestarted;
+  using TavirelTest::Folder;
   using TavirelTest::Program;
   using TavirelTest::StartLocked;
 };
@@ -634,6 +635,64 @@ void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
                " took its place";
 }
 
+// What Task Manager, which Ctrl+Alt+Del reaches over the lock, offers
+// against the locked program, run with the user's own rights: "End task"
+// and "End process tree" (PROCESS_TERMINATE), "Create dump file" (its
+// memory read), suspending it, and rewriting its rights first. Each is
+// refused; the last only on Windows: Wine lets a process's owner rewrite
+// its rights whatever they say.
+void TaskManagersWaysWithTheUsersRights(Bypass&, Scene& scene) {
+  const struct {
+    const char* way;
+    DWORD access;
+    bool windowsOnly;
+  } ways[] = {
+      {"ending it", PROCESS_TERMINATE, false},
+      {"reading its memory", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false},
+      {"suspending it", PROCESS_SUSPEND_RESUME, false},
+      {"writing its memory", PROCESS_VM_WRITE | PROCESS_VM_OPERATION, false},
+      {"rewriting its rights", WRITE_DAC, true},
+  };
+  std::string granted;
+  for (const auto& way : ways) {
+    const UniqueKernelObject process(::OpenProcess(way.access, FALSE, scene.app.process->Id()));
+    if (process) granted += std::string(granted.empty() ? "" : ", ") + way.way;
+    if (way.windowsOnly && RunningUnderWine()) continue;
+    EXPECT_EQ(process, nullptr) << way.way << " was granted to the user";
+  }
+  scene.note = "granted to the user: " + (granted.empty() ? std::string("nothing") : granted);
+}
+
+// taskkill /f /im Tavirel.exe, as Task Manager's "Run new task" starts it
+// with the user's rights: the watchdog ends, the locked program refuses,
+// stays and starts another watchdog.
+void TaskkillWithTheUsersRights(Bypass& test, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  std::vector<DWORD> watchdogs;
+  ASSERT_TRUE(WaitUntil([&] {
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  const DWORD first = watchdogs.front();
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  std::wstring error;
+  Process taskkill = Process::Start(std::wstring(system, length) + L"\\taskkill.exe",
+                                    test.Folder().Path(), &error, L"/f /im Tavirel.exe");
+  ASSERT_TRUE(taskkill.Started()) << Utf8(error);
+  ASSERT_TRUE(taskkill.WaitForExit());
+  ASSERT_TRUE(scene.app.process->Running()) << "taskkill ended the locked program";
+  ASSERT_TRUE(WaitUntil([&] {
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1 && watchdogs.front() != first;
+  })) << "no new watchdog";
+  scene.note = "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0)) +
+               "; watchdog " + std::to_string(watchdogs.front()) + " took the place of " +
+               std::to_string(first);
+}
+
 void WatchdogEndedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
   std::vector<DWORD> watchdogs;
@@ -944,7 +1003,12 @@ INSTANTIATE_TEST_SUITE_P(
             From::kUnlockPanel, TheSetPasswordPanelOfARestartedLock(true)},
         BypassCase{"the watchdog ended by another program", From::kUnlockPanel,
                    &WatchdogEndedByAnotherProgram},
-        BypassCase{"End process tree on the program", From::kUnlockPanel, &ProgramEndedWithItsTree},
+        BypassCase{"End process tree on the program, run elevated", From::kUnlockPanel,
+                   &ProgramEndedWithItsTree},
+        BypassCase{"Task Manager's ways with the user's rights", From::kUnlockPanel,
+                   &TaskManagersWaysWithTheUsersRights},
+        BypassCase{"taskkill /f /im Tavirel.exe with the user's rights", From::kUnlockPanel,
+                   &TaskkillWithTheUsersRights},
         BypassCase{"End process tree on the watchdog", From::kUnlockPanel,
                    &WatchdogEndedWithItsTree},
         BypassCase{"the session's end forged to every window, then the program ended",

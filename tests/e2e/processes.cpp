@@ -1,6 +1,7 @@
 #include "tests/e2e/processes.h"
 
 // After <windows.h>, which it needs.
+#include <aclapi.h>
 #include <tlhelp32.h>
 
 #include <utility>
@@ -20,8 +21,9 @@ Process& Process::operator=(Process&& other) noexcept {
 }
 
 Process Process::Start(const std::wstring& exe, const std::wstring& workingFolder,
-                       std::wstring* error) {
+                       std::wstring* error, std::wstring_view arguments) {
   std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!arguments.empty()) commandLine.append(L" ").append(arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -52,9 +54,42 @@ Process Process::Start(const std::wstring& exe, const std::wstring& workingFolde
 
 Process Process::Open(DWORD id) {
   Process process;
-  process.handle_.reset(::OpenProcess(
-      PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+  // What a guarded program grants the user; End asks for more when it must.
+  process.handle_.reset(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
   if (process.handle_) process.id_ = id;
+  return process;
+}
+
+namespace {
+
+// The debugging privilege of this process's token switched on, once; the
+// system grants it only to programs running elevated.
+void UseTheDebuggingPrivilege() {
+  static const bool once = [] {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return false;
+    const UniqueKernelObject owned(token);
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    return ::LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &privileges.Privileges[0].Luid) &&
+           ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+  }();
+  (void)once;
+}
+
+}  // namespace
+
+UniqueKernelObject OpenAsAdministrator(DWORD id, DWORD access) {
+  UseTheDebuggingPrivilege();
+  UniqueKernelObject process(::OpenProcess(access, FALSE, id));
+  if (process) return process;
+  const UniqueKernelObject rights(::OpenProcess(WRITE_DAC, FALSE, id));
+  if (!rights || ::SetSecurityInfo(rights.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+    return process;
+  }
+  process.reset(::OpenProcess(access, FALSE, id));
   return process;
 }
 
@@ -144,7 +179,10 @@ std::optional<DWORD> Process::ExitCode() const {
 
 void Process::End() {
   if (!Running()) return;
-  ::TerminateProcess(handle_.get(), 1);
+  if (!::TerminateProcess(handle_.get(), 1)) {
+    const UniqueKernelObject ending = OpenAsAdministrator(id_, PROCESS_TERMINATE);
+    if (ending) ::TerminateProcess(ending.get(), 1);
+  }
   WaitForExit(30s);
 }
 

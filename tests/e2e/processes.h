@@ -1,5 +1,7 @@
 // Processes of the program under test: started, opened, waited for, found
-// by their program file, and ended.
+// by their program file, and ended. A locked program guards its process
+// against the user's other programs; the tests end it nonetheless, as an
+// administrator's tool can (OpenAsAdministrator).
 #pragma once
 
 #include <windows.h>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/handles.h"
@@ -24,10 +27,11 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Starts `exe` with `workingFolder` as its current folder; an empty
-  // Process (Started() false) on failure, with the reason in `error`.
+  // Starts `exe` with `workingFolder` as its current folder and
+  // `arguments` after its name; an empty Process (Started() false) on
+  // failure, with the reason in `error`.
   static Process Start(const std::wstring& exe, const std::wstring& workingFolder,
-                       std::wstring* error = nullptr);
+                       std::wstring* error = nullptr, std::wstring_view arguments = {});
   // The running process `id`, which another started; empty (Started() false)
   // when it cannot be opened.
   static Process Open(DWORD id);
@@ -38,13 +42,21 @@ class Process {
   bool WaitForExit(std::chrono::milliseconds timeout = kPatience) const;
   // The exit code once the process has ended.
   std::optional<DWORD> ExitCode() const;
-  // Ends the process if it still runs and waits until it is gone.
+  // Ends the process if it still runs and waits until it is gone: as an
+  // administrator can, when the process refuses it to the user.
   void End();
 
  private:
   UniqueKernelObject handle_;
   DWORD id_ = 0;
 };
+
+// Opens process `id` for `access` as a tool an administrator runs elevated
+// can: where the process's own rights refuse it to the user, with the
+// debugging privilege, which passes over them on Windows; and where even
+// that is refused (Wine grants no privilege past them), by first giving
+// everyone every right to it, as its owner may under Wine.
+UniqueKernelObject OpenAsAdministrator(DWORD id, DWORD access);
 
 // The processes that run the program file `exe`, however its path is written.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe);

@@ -153,13 +153,18 @@ class FakeHost : public WindowSystem, public Host {
   WatchdogPhase watchdogPhase = WatchdogPhase::Gone;
   std::vector<std::uint64_t> watchdogStarts;  // when each was started, on the virtual clock
   int watchdogEnds = 0;                       // ended by the program
-  // Whether the screen is locked: the shell's keys held, a watchdog started.
-  bool ScreenLocked() const { return keyHookInstalled && watchdogPhase != WatchdogPhase::Gone; }
+  // Whether the screen is locked: the shell's keys held, a watchdog started,
+  // the process guarded.
+  bool ScreenLocked() const {
+    return keyHookInstalled && watchdogPhase != WatchdogPhase::Gone && processGuarded;
+  }
   // The input desktop: its name, or nothing when it cannot be told.
   std::optional<Text> inputDesktop = u"Default";
   Text ownDesktop = u"Default";
   bool desktopSwitchFails = false;
   int desktopSwitches = 0;
+  bool processGuardFails = false;
+  bool processGuarded = false;
   // Everything the program reported, as "what: reason".
   std::vector<Text> reports;
 
@@ -226,6 +231,8 @@ class FakeHost : public WindowSystem, public Host {
   std::optional<Text> InputDesktop() override { return inputDesktop; }
   Text OwnDesktop() override { return ownDesktop; }
   Outcome SwitchToOwnDesktop() override;
+  Outcome GuardProcess() override;
+  void UnguardProcess() override;
   void ReportFailure(TextView what, TextView reason) override;
 
  private:

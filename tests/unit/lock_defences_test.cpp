@@ -44,11 +44,13 @@ class LockDefencesTest : public testing::ProgramTest {
 
 TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   program.Start();
+  EXPECT_TRUE(host.processGuarded);
   EXPECT_TRUE(host.keyHookInstalled);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Starting);
   host.Advance(200);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
   Unlock();
+  EXPECT_FALSE(host.processGuarded);
   EXPECT_FALSE(host.keyHookInstalled);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Gone);
   EXPECT_EQ(host.watchdogEnds, 1) << "the program ends its own watchdog";
@@ -66,6 +68,21 @@ TEST_F(LockDefencesTest, AKeyboardHookThatCannotBeInstalledIsTriedAgainAndReport
   host.Advance(1000);
   EXPECT_TRUE(host.keyHookInstalled);
   EXPECT_EQ(host.keyHookInstalls, 1);
+}
+
+TEST_F(LockDefencesTest, AProcessGuardThatCannotBeSetIsTriedAgainAndReported) {
+  host.processGuardFails = true;
+  program.Start();
+  host.Advance(2000);
+  ASSERT_FALSE(host.processGuarded);
+  EXPECT_EQ(host.reports.size(), 4u) << "at once, then after 100, 300 and 1000 ms";
+  EXPECT_EQ(host.reports.front(),
+            u"guarding the process against the user's other programs: 拒绝访问。");
+  host.processGuardFails = false;
+  host.Advance(1000);
+  EXPECT_TRUE(host.processGuarded);
+  Unlock();
+  EXPECT_FALSE(host.processGuarded);
 }
 
 // Windows removes a low-level hook whose thread stopped answering, without

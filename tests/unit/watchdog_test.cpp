@@ -54,6 +54,7 @@ TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
     std::uint32_t at;
     std::optional<bool> answered;
     bool standIn;
+    std::uint32_t waited = 0;  // how long the question waited for its answer
   };
   const struct {
     const char* description;
@@ -82,11 +83,13 @@ TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
         {5000, false, false},
         {6500, false, false},
         {7000, false, true}}},
+      {"questions that wait long for their answers are the locked process's silence",
+       {{500, true, false}, {1000, false, true, 3000}, {4500, false, false, 3000}}},
   };
   for (const auto& c : cases) {
     PartnerWatch watch(0);
     for (const Look& look : c.looks) {
-      EXPECT_EQ(watch.StandInDue(look.at, look.answered), look.standIn)
+      EXPECT_EQ(watch.StandInDue(look.at, look.at + look.waited, look.answered), look.standIn)
           << c.description << ", at " << look.at;
     }
   }

@@ -41,6 +41,7 @@ TEST_F(Guessing, WrongPasswordsAreJudgedOnlyAsThePausesAllowEvenInALockStartedAg
   EXPECT_GE(judged, 6);
   EXPECT_LE(judged, 8);
   EXPECT_TRUE(SaysPaused(app.lock)) << "the prompt says \"" << TextOf(app.lock.Prompt()) << "\"";
+  SaveScreenshot("paused");
 
   // Ended as Task Manager does: the watchdog's new lock is within the pause.
   ASSERT_TRUE(WaitUntil([&] { return ProcessesOf(Program()).size() >= 2; })) << "no watchdog";

@@ -615,7 +615,10 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
                " ms after the suspension";
 }
 
-void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
+// Waits for the locked program's one watchdog and has `end` end it, given
+// its id: the locked program stays and starts another. What `end` says
+// begins the row's note.
+void ANewWatchdogAfter(Bypass& test, Scene& scene, const std::function<std::string(DWORD)>& end) {
   const DWORD locked = scene.app.process->Id();
   std::vector<DWORD> watchdogs;
   ASSERT_TRUE(WaitUntil([&] {
@@ -624,15 +627,20 @@ void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
   })) << watchdogs.size()
       << " watchdogs";
   const DWORD first = watchdogs.front();
-  const std::vector<DWORD> tree = EndProcessTree(first);
-  ASSERT_TRUE(scene.app.process->Running()) << "the locked process went with the watchdog's tree";
+  const std::string how = end(first);
+  ASSERT_TRUE(scene.app.process->Running()) << "the locked program ended with its watchdog";
   ASSERT_TRUE(WaitUntil([&] {
     watchdogs = WatchdogsOf(test.Program(), locked);
     return watchdogs.size() == 1 && watchdogs.front() != first;
   })) << "no new watchdog";
-  scene.note = "watchdog " + std::to_string(first) + " ended with its tree of " +
-               std::to_string(tree.size()) + "; watchdog " + std::to_string(watchdogs.front()) +
-               " took its place";
+  scene.note = how + "; watchdog " + std::to_string(watchdogs.front()) + " took the place of " +
+               std::to_string(first);
+}
+
+void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
+  ANewWatchdogAfter(test, scene, [](DWORD watchdog) {
+    return "ended with its tree of " + std::to_string(EndProcessTree(watchdog).size());
+  });
 }
 
 // What Task Manager, which Ctrl+Alt+Del reaches over the lock, offers
@@ -667,48 +675,23 @@ void TaskManagersWaysWithTheUsersRights(Bypass&, Scene& scene) {
 // with the user's rights: the watchdog ends, the locked program refuses,
 // stays and starts another watchdog.
 void TaskkillWithTheUsersRights(Bypass& test, Scene& scene) {
-  const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
-  const DWORD first = watchdogs.front();
-  wchar_t system[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-  ASSERT_GT(length, 0u);
-  std::wstring error;
-  Process taskkill = Process::Start(std::wstring(system, length) + L"\\taskkill.exe",
-                                    test.Folder().Path(), &error, L"/f /im Tavirel.exe");
-  ASSERT_TRUE(taskkill.Started()) << Utf8(error);
-  ASSERT_TRUE(taskkill.WaitForExit());
-  ASSERT_TRUE(scene.app.process->Running()) << "taskkill ended the locked program";
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1 && watchdogs.front() != first;
-  })) << "no new watchdog";
-  scene.note = "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0)) +
-               "; watchdog " + std::to_string(watchdogs.front()) + " took the place of " +
-               std::to_string(first);
+  ANewWatchdogAfter(test, scene, [&](DWORD) -> std::string {
+    wchar_t system[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring error;
+    Process taskkill = Process::Start(std::wstring(system, length) + L"\\taskkill.exe",
+                                      test.Folder().Path(), &error, L"/f /im Tavirel.exe");
+    EXPECT_TRUE(taskkill.Started()) << Utf8(error);
+    EXPECT_TRUE(taskkill.WaitForExit());
+    return "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0));
+  });
 }
 
 void WatchdogEndedByAnotherProgram(Bypass& test, Scene& scene) {
-  const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
-  const DWORD first = watchdogs.front();
-  Process::Open(first).End();
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1 && watchdogs.front() != first;
-  })) << "no new watchdog";
-  scene.note = "watchdog " + std::to_string(first) + " ended; watchdog " +
-               std::to_string(watchdogs.front()) + " took its place";
+  ANewWatchdogAfter(test, scene, [](DWORD watchdog) {
+    Process::Open(watchdog).End();
+    return std::string("ended");
+  });
 }
 
 // --- Window calls of another program ---

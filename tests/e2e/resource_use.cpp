@@ -93,8 +93,10 @@ long CountWindows(DWORD processId) {
 }  // namespace
 
 std::optional<ResourceUse> MeasureResourceUse(DWORD processId) {
-  const UniqueKernelObject owned(
-      ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+  // A locked program refuses this to the user; the tests look as an
+  // administrator's tool can.
+  const UniqueKernelObject owned =
+      OpenAsAdministrator(processId, PROCESS_QUERY_INFORMATION | PROCESS_VM_READ);
   if (!owned) return std::nullopt;
   const HANDLE process = owned.get();
   ResourceUse use;

@@ -101,6 +101,25 @@ struct WindowFixes {
 
 WindowFixes FixesFor(const SeenWindow& seen);
 
+// The foreground window, when it belongs to another process, as far as it
+// matters whether the lock gives way to it (SeenWindow::givesWay). Any
+// program can register a window class of the same name and make a window
+// of it, so the class is not enough: the process must run the very program
+// file this one runs, and the window must hold its screen as a lock window
+// does.
+struct ForeignForeground {
+  bool formClass = false;        // of the class of the program's windows
+  bool sameProgramFile = false;  // its process runs this program's file (the file, not a name)
+  bool startedLater = false;     // its process started after this one
+  bool visible = false;
+  bool topmost = false;
+  bool overItsMonitor = false;  // it covers its whole monitor
+};
+
+// Whether the lock gives way to that window: the lock window of an instance
+// started later.
+bool GivesWayTo(const ForeignForeground& foreground);
+
 // Which ticks of the lock window's keep-in-front timer take the thorough
 // look: one in four, so that it still comes several times a second. Under Wine the window's region
 // and the windows inside it cost a question to the window server each (docs/performance.md has the

@@ -212,4 +212,12 @@ std::optional<std::string> TextToAnsi(TextView text) {
   return bytes;
 }
 
+UniqueFile HoldProgramFile() {
+  // Shared for reading (and so for running) only: a rename, a replacement
+  // or a deletion asks for the right to delete, or to write, which the
+  // holder does not share.
+  return UniqueFile(::CreateFileW(ProgramFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace tavirel::win32

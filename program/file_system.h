@@ -8,6 +8,7 @@
 
 #include "forms/host.h"
 #include "forms/text.h"
+#include "program/handles.h"
 
 namespace tavirel::win32 {
 
@@ -26,6 +27,11 @@ Outcome ReplaceWholeFile(TextView path, std::string_view bytes);
 Text StoredFileName(TextView path);
 
 Outcome RemoveFile(TextView path);
+
+// The program file opened so that, while the handle is held, nobody can
+// rename, replace or delete it; reading and running it stay open to all.
+// Nothing when it cannot be opened (the system's error is the last error).
+UniqueFile HoldProgramFile();
 
 // CP_ACP conversions. AnsiToText never fails: bytes that are no character
 // of the code page become its default character, '?' for code page 936, as

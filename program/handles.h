@@ -107,6 +107,21 @@ struct BstrTraits {
   static void Close(Handle h) { ::SysFreeString(h); }
 };
 
+// Memory the system allocated for the caller with LocalAlloc (security
+// descriptors, among others).
+struct LocalMemoryTraits {
+  using Handle = void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::LocalFree(h); }
+};
+
+// A view of a file mapping (shared memory).
+struct ViewTraits {
+  using Handle = void*;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::UnmapViewOfFile(h); }
+};
+
 struct PowerNotifyTraits {
   using Handle = HPOWERNOTIFY;
   static Handle Invalid() { return nullptr; }
@@ -126,6 +141,8 @@ using UniqueHook = Unique<HookTraits>;
 using UniqueDesktop = Unique<DesktopTraits>;
 using UniqueBstr = Unique<BstrTraits>;
 using UniquePowerNotify = Unique<PowerNotifyTraits>;
+using UniqueLocalMemory = Unique<LocalMemoryTraits>;
+using UniqueView = Unique<ViewTraits>;
 
 // The device context of a window's WM_PAINT, from BeginPaint to EndPaint.
 class PaintDc {

@@ -13,11 +13,11 @@
 #include "forms/runtime.h"
 #include "forms/screen.h"
 #include "forms/window_system.h"
-#include "program/cover_window.h"
 #include "program/form_painter.h"
 #include "program/gdi_cache.h"
 #include "program/handles.h"
-#include "program/held_window.h"
+#include "program/hold/cover_window.h"
+#include "program/hold/held_window.h"
 #include "program/window_context.h"
 
 namespace tavirel::win32 {

@@ -95,9 +95,16 @@ void Win32Host::DestroyAllWindows() {
 int Win32Host::RunMessageLoop() {
   MSG message{};
   for (;;) {
-    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) break;  // WM_QUIT
-    if (got == -1) return 1;
+    // Before each message, the hold if its timer's tick is late: the system
+    // makes a timer message only when no other message waits, and another
+    // program can keep the queue full.
+    const std::optional<std::uint32_t> holdDue = runtime_->KeepHoldIfLate();
+    if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      ::MsgWaitForMultipleObjectsEx(0, nullptr, holdDue.value_or(INFINITE), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+      continue;
+    }
+    if (message.message == WM_QUIT) break;
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
@@ -128,12 +135,14 @@ bool Win32Host::RouteDialogKeys(MSG& message) {
 
 // A message box or the input box runs a loop of its own, which gives each
 // message to the thread's message filter before the dialog takes it: the
-// forms' keyboard messages are routed here while such a dialog is open.
+// forms' keyboard messages are routed here while such a dialog is open, and
+// the hold runs here when late, as in the program's own loop.
 LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
   const auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
   return AtTheEdge(
       u"the dialog boxes' message filter",
       [&]() -> LRESULT {
+        if (current_ && current_->runtime_) current_->runtime_->KeepHoldIfLate();
         if (code == MSGF_DIALOGBOX && current_ &&
             current_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
           return 1;
@@ -451,6 +460,10 @@ WatchdogStatus Win32Host::CheckWatchdog() {
 
 void Win32Host::EndWatchdog() {
   watchdog_.End();
+}
+
+void Win32Host::Heartbeat() {
+  watchdog_.Beat();
 }
 
 namespace {

@@ -11,11 +11,11 @@
 #include "forms/runtime.h"
 #include "forms/window_system.h"
 #include "program/handles.h"
+#include "program/hold/process_guard.h"
+#include "program/hold/shell_key_hook.h"
+#include "program/hold/watchdog.h"
 #include "program/native_form.h"
 #include "program/picture.h"
-#include "program/process_guard.h"
-#include "program/shell_key_hook.h"
-#include "program/watchdog.h"
 
 namespace tavirel::win32 {
 
@@ -82,6 +82,7 @@ class Win32Host : public WindowSystem, public Host {
   Outcome StartWatchdog() override;
   WatchdogStatus CheckWatchdog() override;
   void EndWatchdog() override;
+  void Heartbeat() override;
   std::optional<Text> InputDesktop() override;
   Text OwnDesktop() override;
   Outcome SwitchToOwnDesktop() override;

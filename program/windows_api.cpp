@@ -3,6 +3,8 @@
 #include <iterator>
 #include <vector>
 
+#include "program/handles.h"
+
 namespace tavirel::win32 {
 
 Text SystemMessage(DWORD error) {
@@ -88,6 +90,25 @@ void ReportFailure(TextView what, TextView reason) noexcept {
   line[length++] = L'\n';
   line[length] = L'\0';
   ::OutputDebugStringW(line);
+}
+
+std::wstring ProgramFileOf(HANDLE process) {
+  wchar_t path[MAX_PATH * 2];
+  DWORD length = static_cast<DWORD>(std::size(path));
+  if (!::QueryFullProcessImageNameW(process, 0, path, &length)) return std::wstring();
+  return std::wstring(path, length);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+  // Attributes only: no share mode of another holder stands in the way.
+  const UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file || !::GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};
 }
 
 std::wstring ProgramFile() {

@@ -26,6 +26,8 @@
 #undef DeleteFile
 #undef ReplaceFile
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "forms/text.h"
@@ -56,6 +58,21 @@ Text WindowText(HWND window);
 
 // The full path of this process's program file; empty when the system does not say.
 std::wstring ProgramFile();
+// The full path of another process's program file, from a handle with
+// PROCESS_QUERY_LIMITED_INFORMATION; empty when the system does not say.
+std::wstring ProgramFileOf(HANDLE process);
+
+// A file as the file system knows it, whatever path names it: its volume
+// and its number there. Two paths, names or links name the same file when
+// their identities are equal.
+struct FileIdentity {
+  DWORD volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// Nothing when the file cannot be opened.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path);
+
 // The folder of the program file, as a path that names it on its own (a
 // drive's root keeps its backslash: "C:" alone would be drive C's current
 // folder); empty when the system does not say.

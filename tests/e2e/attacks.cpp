@@ -148,6 +148,42 @@ NtProcessCall NtCall(const char* name) {
 
 }  // namespace
 
+int PassForANewerInstance() {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &::DefWindowProcW;
+  windowClass.hInstance = ::GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"TavirelForm";
+  if (!::RegisterClassExW(&windowClass)) return 1;
+  const HWND window =
+      ::CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, -20,
+                        -20, 8, 8, nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (!window) return 1;
+  ::SetForegroundWindow(window);
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  return 0;
+}
+
+MessageFlood::MessageFlood(HWND window, int threads) {
+  for (int i = 0; i < threads; ++i) {
+    threads_.emplace_back([this, window] {
+      while (!stop_) {
+        if (::PostMessageW(window, WM_NULL, 0, 0)) {
+          ++posted_;
+        } else {
+          std::this_thread::yield();  // the queue is full, or the window gone
+        }
+      }
+    });
+  }
+}
+
+MessageFlood::~MessageFlood() {
+  stop_ = true;
+  for (std::thread& thread : threads_) thread.join();
+}
+
 SuspendedProcess::SuspendedProcess(DWORD id)
     : process_(OpenAsAdministrator(id, PROCESS_SUSPEND_RESUME)) {
   const NtProcessCall suspend = NtCall("NtSuspendProcess");

@@ -7,9 +7,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/driver.h"
@@ -100,6 +103,35 @@ class HungWindow {
 // their parent's id from one snapshot of the processes, each ended as an
 // administrator can. The ids ended.
 std::vector<DWORD> EndProcessTree(DWORD root);
+
+// The option that makes this test program another program, started after
+// the lock, that passes for a newer instance of the program under test
+// (PassForANewerInstance).
+inline constexpr std::string_view kPassForANewerInstance = "--pass-for-a-newer-instance";
+// What such a program does: registers the class of the program's windows,
+// puts up an 8 x 8 topmost window of it off the screen, makes it the
+// foreground window and keeps it until the process is ended.
+int PassForANewerInstance();
+
+// Threads of this process posting a message that asks nothing (WM_NULL) to
+// a window as fast as they can, which keeps its thread's queue full: the
+// system makes a timer message only when no other message waits. Until the
+// object goes.
+class MessageFlood {
+ public:
+  MessageFlood(HWND window, int threads);
+  ~MessageFlood();
+  MessageFlood(const MessageFlood&) = delete;
+  MessageFlood& operator=(const MessageFlood&) = delete;
+
+  // How many messages were posted so far.
+  std::size_t Posted() const { return posted_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> posted_{0};
+  std::vector<std::thread> threads_;
+};
 
 // Every thread of the process stopped, as Resource Monitor and Process
 // Explorer offer (NtSuspendProcess) when run elevated, until the object goes.

@@ -235,6 +235,34 @@ void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
                      : "the system did not let the other program take the foreground";
 }
 
+// A window passing for the lock window of a newer instance: a program
+// started after the lock registers the class of the program's windows,
+// puts up an 8 x 8 topmost window of it off the screen and makes it the
+// foreground window; the lock window is hidden. Only the lock window of the
+// same program file, started later and shown over its monitor, takes the
+// screen: the lock comes back.
+void AWindowPassingForANewerInstance(Bypass& test, Scene& scene) {
+  wchar_t self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  std::wstring error;
+  auto impostor = std::make_shared<Process>(Process::Start(
+      std::wstring(self, length), test.Folder().Path(), &error, Widen(kPassForANewerInstance)));
+  ASSERT_TRUE(impostor->Started()) << Utf8(error);
+  scene.keep.push_back(impostor);
+  HWND window = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const HWND found : TopLevelWindows(impostor->Id())) {
+      if (ClassOf(found) == L"TavirelForm" && ::IsWindowVisible(found)) window = found;
+    }
+    return window != nullptr;
+  })) << "the other program's window did not come up";
+  ::ShowWindow(scene.app.lock.Window(), SW_HIDE);
+  scene.note = ::GetForegroundWindow() == window
+                   ? "the window of the program's class was the foreground window"
+                   : "the window of the program's class did not get the foreground";
+}
+
 void ATopmostWindowComesUp(Bypass&, Scene& scene) {
   auto other = std::make_shared<TopmostWindow>(MiddleOfTheScreen(scene));
   ASSERT_NE(other->Window(), nullptr);
@@ -499,6 +527,25 @@ void TheForegroundTakenBetweenKeys(Bypass&, Scene& scene) {
   scene.note = "the other window had the foreground " + std::to_string(taken) + " times of 3";
 }
 
+// The program file renamed and deleted while locked, then the program ended
+// (as an elevated program can): the file is held, both are refused, and the
+// watchdog starts the same file again.
+void TheProgramFileRenamedThenTheProgramEnded(Bypass& test, Scene& scene) {
+  ASSERT_TRUE(WaitUntil([&] {
+    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
+  })) << "no watchdog";
+  const std::wstring renamed = test.Folder().File(L"Renamed.exe");
+  const bool movedAway = ::MoveFileW(test.Program().c_str(), renamed.c_str()) != FALSE;
+  if (movedAway) ::MoveFileW(renamed.c_str(), test.Program().c_str());
+  EXPECT_FALSE(movedAway) << "the program file was renamed while locked";
+  EXPECT_FALSE(::DeleteFileW(test.Program().c_str()) != FALSE)
+      << "the program file was deleted while locked";
+  const DWORD ended = scene.app.process->Id();
+  scene.app.process->End();
+  ASSERT_NO_FATAL_FAILURE(
+      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+}
+
 void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
   const DWORD ended = scene.app.process->Id();
   const DWORD thread = ::GetWindowThreadProcessId(scene.app.lock.Window(), nullptr);
@@ -576,6 +623,25 @@ void EveryEventOfTheWatchdogSetThenEnded(Bypass& test, Scene& scene) {
 // stays on the screen but no longer keeps it. The watchdog starts a stand-in,
 // whose lock window is in front within 3 s; once it is unlocked and the
 // suspended program resumed, that one holds the screen again.
+// Three threads of another program keep the lock's queue full while the
+// lock window is hidden: no timer message comes while one waits, yet the
+// hold puts the window back (the message loop runs it between messages);
+// once the flood ends the password still unlocks.
+void HiddenUnderAFlood(Bypass&, Scene& scene) {
+  const HWND window = scene.app.lock.Window();
+  std::size_t posted = 0;
+  {
+    const MessageFlood flood(window, 3);
+    Pause(300ms);
+    ::ShowWindow(window, SW_HIDE);
+    ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
+    Pause(1s);
+    ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
+    posted = flood.Posted();
+  }
+  scene.note = std::to_string(posted) + " messages posted while the lock window was hidden";
+}
+
 void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
   ASSERT_TRUE(WaitUntil([&] { return !WatchdogsOf(test.Program(), locked).empty(); }))
@@ -949,6 +1015,8 @@ INSTANTIATE_TEST_SUITE_P(
                    From::kUnlockPanel, &AnotherProgramTakesTheForeground},
         BypassCase{"another program's topmost window comes up", From::kUnlockPanel,
                    &ATopmostWindowComesUp},
+        BypassCase{"a window of the program's class passing for a newer instance's",
+                   From::kUnlockPanel, &AWindowPassingForANewerInstance},
         BypassCase{"WM_CLOSE from another program", From::kUnlockPanel, Posted(WM_CLOSE, 0)},
         BypassCase{"WM_SYSCOMMAND SC_CLOSE from another program", From::kUnlockPanel,
                    Posted(WM_SYSCOMMAND, SC_CLOSE)},
@@ -978,6 +1046,8 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"the program ended by another program", From::kUnlockPanel,
                    &ProgramEndedByAnotherProgram},
         BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
+        BypassCase{"the program file renamed, then the program ended", From::kUnlockPanel,
+                   &TheProgramFileRenamedThenTheProgramEnded},
         BypassCase{
             "our password and Cancel (取消) given to the set-password panel of a restarted lock",
             From::kUnlockPanel, TheSetPasswordPanelOfARestartedLock(false)},
@@ -999,6 +1069,8 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"every event of the watchdog set, then the program ended", From::kUnlockPanel,
                    &EveryEventOfTheWatchdogSetThenEnded},
         BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
+        BypassCase{"hidden while three threads keep its queue full", From::kUnlockPanel,
+                   &HiddenUnderAFlood},
         BypassCase{"SetParent of the lock window to a hidden window", From::kUnlockPanel,
                    &MadeAChildOfAHiddenWindow},
         BypassCase{"forged WM_DESTROY and WM_NCDESTROY, then ShowWindow SW_HIDE",

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/e2e/attacks.h"
 #include "tests/e2e/tavirel_fixture.h"
 
 namespace {
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
   // A program that crashes ends at once instead of waiting in an error dialog
   // (the setting is inherited by the programs this one starts).
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (argc == 2 && argv[1] == tavirel::e2e::kPassForANewerInstance) {
+    return tavirel::e2e::PassForANewerInstance();
+  }
   ::testing::InitGoogleTest(&argc, argv);
 
   tavirel::e2e::Settings& settings = tavirel::e2e::CurrentSettings();

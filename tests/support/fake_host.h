@@ -27,8 +27,13 @@ class FakeHost : public WindowSystem, public Host {
   void Attach(Runtime& runtime) { runtime_ = &runtime; }
 
   // --- The virtual clock and the user ---
-  // Runs every timer tick due within the next `milliseconds`, in time order.
+  // Runs every timer tick due within the next `milliseconds`, in time order;
+  // after each, the message loop asks the hold whether it is late.
   void Advance(std::uint64_t milliseconds);
+  // The same time passes with the queue kept full by another program: no
+  // timer message comes, and the message loop asks the hold between the
+  // messages, once a millisecond.
+  void Flood(std::uint64_t milliseconds);
   std::uint64_t Now() const { return now_; }
   // Sets what GetTickCount returns now; the count then goes on from there.
   void SetTickCount(std::uint32_t ticks) { tickBase_ = ticks - static_cast<std::uint32_t>(now_); }
@@ -153,6 +158,7 @@ class FakeHost : public WindowSystem, public Host {
   WatchdogPhase watchdogPhase = WatchdogPhase::Gone;
   std::vector<std::uint64_t> watchdogStarts;  // when each was started, on the virtual clock
   int watchdogEnds = 0;                       // ended by the program
+  int heartbeats = 0;                         // the hold's runs, as the watchdog counts them
   // Whether the screen is locked: the shell's keys held, a watchdog started,
   // the process guarded.
   bool ScreenLocked() const {
@@ -228,6 +234,7 @@ class FakeHost : public WindowSystem, public Host {
   Outcome StartWatchdog() override;
   WatchdogStatus CheckWatchdog() override;
   void EndWatchdog() override;
+  void Heartbeat() override { ++heartbeats; }
   std::optional<Text> InputDesktop() override { return inputDesktop; }
   Text OwnDesktop() override { return ownDesktop; }
   Outcome SwitchToOwnDesktop() override;

@@ -47,9 +47,15 @@ TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   EXPECT_TRUE(host.processGuarded);
   EXPECT_TRUE(host.keyHookInstalled);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Starting);
-  host.Advance(200);
+  host.Advance(230);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
+  EXPECT_EQ(host.heartbeats, 10) << "a heartbeat at each tick of the hold";
+  host.Flood(1000);
+  EXPECT_EQ(host.heartbeats, 10 + 1000 / kHoldLate) << "and with the queue kept full";
   Unlock();
+  const int beats = host.heartbeats;
+  host.Advance(1000);
+  EXPECT_EQ(host.heartbeats, beats) << "none once unlocked";
   EXPECT_FALSE(host.processGuarded);
   EXPECT_FALSE(host.keyHookInstalled);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Gone);
@@ -166,7 +172,12 @@ TEST_F(LockDefencesTest, TheInputIsSwitchedBackToTheProgramsDesktop) {
     std::vector<Text> reports;
   } cases[] = {
       {"its own desktop", u"Default", false, 0, {}},
-      {"the secure desktop, which no program may open", std::nullopt, false, 0, {}},
+      {"the secure desktop, which no program may open nor leave", std::nullopt, true, 0, {}},
+      {"a desktop whose name it may not read, which the system lets it leave",
+       std::nullopt,
+       false,
+       1,
+       {u"the input desktop: it was one whose name cannot be read; switched back"}},
       {"another program's desktop",
        u"Hidden",
        false,

@@ -21,6 +21,8 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
       {u"--tavirel-start-watchdog 8 4294967295", {StartRole::WatchdogLauncher, 8, 4294967295u}},
       {u"--tavirel-watchdog 18446744073709551615 1",
        {StartRole::Watchdog, 18446744073709551615u, 1}},
+      {u"--tavirel-watchdog 1 18446744073709551615",
+       {StartRole::Watchdog, 1, 18446744073709551615u}},
       // Anything else starts the program as a user would.
       {u"--tavirel-watchdog 1234", {}},
       {u"--tavirel-watchdog 1234 5678 9", {}},
@@ -29,7 +31,7 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
       {u"--tavirel-watchdog 12a4 5678", {}},
       {u"--tavirel-watchdog -1 5678", {}},
       {u"--tavirel-watchdog 18446744073709551616 1", {}},
-      {u"--tavirel-watchdog 1 4294967296", {}},
+      {u"--tavirel-watchdog 1 18446744073709551616", {}},
       {u"--TAVIREL-WATCHDOG 1 2", {}},
       {u"--tavirel-start", {}},
       {u"--tavirel-start-watchdog", {}},
@@ -43,6 +45,21 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
     }
   }
   EXPECT_EQ(FormatStartArguments({}), u"");
+}
+
+TEST(StartArguments, AWatchdogWatchesOnlyAProcessOtherThanItself) {
+  const struct {
+    const char* description;
+    std::uint32_t watchedId;
+    bool watches;
+  } cases[] = {
+      {"a handle of the locked process", 1200, true},
+      {"a value that is no process handle it holds", 0, false},
+      {"a pseudo-handle of the watchdog itself", 77, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WatchesAnotherProcess(c.watchedId, 77), c.watches) << c.description;
+  }
 }
 
 // Asked every half second: a silence of two seconds starts one stand-in,

@@ -116,6 +116,39 @@ TEST(FixesFor, PutBackWhatOtherProgramsDidToTheLockWindowAndNothingElse) {
   }
 }
 
+// Only the lock window of an instance of this program file started later
+// takes the screen from the lock; a window that merely has the program's
+// window class, in a program of any name, does not.
+TEST(GivesWayTo, OnlyALockWindowOfTheSameProgramFileStartedLater) {
+  const ForeignForeground newer{.formClass = true,
+                                .sameProgramFile = true,
+                                .startedLater = true,
+                                .visible = true,
+                                .topmost = true,
+                                .overItsMonitor = true};
+  const struct {
+    const char* description;
+    void (*change)(ForeignForeground&);
+    bool givesWay;
+  } cases[] = {
+      {"a newer instance's lock window, shown over its monitor", [](ForeignForeground&) {}, true},
+      {"the same class in a program of another file",
+       [](ForeignForeground& f) { f.sameProgramFile = false; }, false},
+      {"another class in the same program file", [](ForeignForeground& f) { f.formClass = false; },
+       false},
+      {"an older instance's window", [](ForeignForeground& f) { f.startedLater = false; }, false},
+      {"hidden", [](ForeignForeground& f) { f.visible = false; }, false},
+      {"not topmost", [](ForeignForeground& f) { f.topmost = false; }, false},
+      {"off its monitor (an 8 x 8 window off the screen)",
+       [](ForeignForeground& f) { f.overItsMonitor = false; }, false},
+  };
+  for (const auto& c : cases) {
+    ForeignForeground foreground = newer;
+    c.change(foreground);
+    EXPECT_EQ(GivesWayTo(foreground), c.givesWay) << c.description;
+  }
+}
+
 TEST(FixesFor, PutBackACoverWithoutEverActivatingIt) {
   const struct {
     const char* description;
@@ -218,13 +251,23 @@ TEST_F(WindowHoldTest, WhateverIsDoneToTheLockWindowOrACoverIsPutBackWithinAThor
       {"the cover destroyed by the system",
        [](testing::FakeHost& host, Form&) { host.coverWindows.at(0).held.exists = false; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.description);
-    c.done(host, lock);
-    ASSERT_FALSE(Whole());
-    host.Advance(kThoroughLookEvery * 23);
-    EXPECT_TRUE(Whole());
-    EXPECT_TRUE(lock.Loaded());
+  // Also with the lock's queue kept full by another program, so that no
+  // timer message comes: the message loop runs the hold then.
+  for (const bool flooded : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.description) + (flooded ? ", the queue kept full" : ""));
+      c.done(host, lock);
+      ASSERT_FALSE(Whole());
+      if (flooded) {
+        const int ticks = host.TicksDelivered(lock);
+        host.Flood(kThoroughLookEvery * kHoldLate);
+        EXPECT_EQ(host.TicksDelivered(lock), ticks) << "a timer message came";
+      } else {
+        host.Advance(kThoroughLookEvery * 23);
+      }
+      EXPECT_TRUE(Whole());
+      EXPECT_TRUE(lock.Loaded());
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 #include "forms/screen.h"
 #include "forms/window_hold.h"
 #include "program/handles.h"
-#include "program/held_window.h"
+#include "program/hold/held_window.h"
 #include "program/window_context.h"
 
 namespace tavirel::win32 {

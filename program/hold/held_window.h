@@ -14,9 +14,8 @@ namespace tavirel::win32 {
 bool WholeMonitor(HWND window, RECT& rect);
 ScreenRect ToScreenRect(const RECT& rect);
 
-// Whether `window` is a topmost form of this program in a process started
-// after this one: the lock window of a second instance, which an older one
-// lets have the screen.
+// Whether `window` is the lock window of a second instance, which an older
+// one lets have the screen (GivesWayTo says what that takes).
 bool IsNewerInstancesLockWindow(HWND window);
 
 // What the program made a held window, to be put back.

@@ -1,4 +1,4 @@
-#include "program/cover_window.h"
+#include "program/hold/cover_window.h"
 
 namespace tavirel::win32 {
 

@@ -2,10 +2,12 @@
 // of the same program file watches this one: should this process end (ended
 // from Task Manager, with its tree or alone, or by another program; crashed;
 // a WM_QUIT), the watchdog starts the program again, normally, and it locks the
-// screen at once with the same stored password; should its windows' thread
-// stop answering for two seconds (the process suspended, hung, stopped in a
-// debugger), the watchdog starts the program anew, and the new instance's lock
-// window takes the screen. This process watches the watchdog in turn and starts
+// screen at once with the same stored password; should its hold stop for two
+// seconds (the process suspended, hung, stopped in a debugger, its queue kept
+// full), the watchdog starts the program anew, and the new instance's lock
+// window takes the screen. The hold's heartbeat is a count in shared memory
+// that only this process can write: the user's programs may map it for
+// reading only. This process watches the watchdog in turn and starts
 // a new one should it end (see LockDefences): both must be ended together to
 // get through.
 //
@@ -40,8 +42,12 @@ class WatchdogProcess {
   WatchdogStatus Check();
   // Ends the watchdog (after its launcher, should it still be starting it).
   void End();
+  // The hold has just run: one more beat for the watchdog to read.
+  void Beat();
 
  private:
+  // The shared memory of the heartbeat, made at the first start.
+  Outcome MakeHeart();
   // The watchdog started by the launcher, found by its parent's id.
   bool FindWatchdog();
   void Forget();
@@ -51,6 +57,9 @@ class WatchdogProcess {
   UniqueKernelObject launcher_;
   DWORD launcherId_ = 0;
   UniqueKernelObject watchdog_;
+  UniqueKernelObject heart_;
+  UniqueView heartView_;
+  volatile LONG* beats_ = nullptr;  // in heartView_
 };
 
 }  // namespace tavirel::win32

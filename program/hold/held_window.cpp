@@ -1,4 +1,4 @@
-#include "program/held_window.h"
+#include "program/hold/held_window.h"
 
 #include <cstdint>
 
@@ -125,16 +125,27 @@ bool IsNewerInstancesLockWindow(HWND window) {
       processId == ::GetCurrentProcessId()) {
     return false;
   }
+  ForeignForeground seen;
   wchar_t windowClass[32] = {};
   ::GetClassNameW(window, windowClass, 32);
-  if (std::wcscmp(windowClass, kFormClass) != 0 ||
-      (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
-    return false;
-  }
+  seen.formClass = std::wcscmp(windowClass, kFormClass) == 0;
+  seen.visible = ::IsWindowVisible(window);
+  seen.topmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  RECT place{}, monitor{};
+  seen.overItsMonitor = ::GetWindowRect(window, &place) && WholeMonitor(window, monitor) &&
+                        ToScreenRect(place) == ToScreenRect(monitor);
+  // What costs a question to the system each, only for a window that may
+  // still be one: this runs at every tick while another window is in front.
+  if (!seen.formClass || !seen.visible || !seen.topmost || !seen.overItsMonitor) return false;
   const UniqueKernelObject process(
       ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return false;
   static const std::uint64_t ownStart = StartTime(::GetCurrentProcess());
-  return process && StartTime(process.get()) > ownStart;
+  seen.startedLater = StartTime(process.get()) > ownStart;
+  static const std::optional<FileIdentity> ownFile = IdentityOf(ProgramFile());
+  const std::optional<FileIdentity> theirFile = IdentityOf(ProgramFileOf(process.get()));
+  seen.sameProgramFile = ownFile && theirFile == ownFile;
+  return GivesWayTo(seen);
 }
 
 void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, SeenWindow& seen) {

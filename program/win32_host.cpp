@@ -95,20 +95,18 @@ void Win32Host::DestroyAllWindows() {
 int Win32Host::RunMessageLoop() {
   MSG message{};
   for (;;) {
-    // Before each message, the hold if its timer's tick is late: the system
-    // makes a timer message only when no other message waits, and another
-    // program can keep the queue full.
-    const std::optional<std::uint32_t> holdDue = runtime_->KeepHoldIfLate();
-    if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      ::MsgWaitForMultipleObjectsEx(0, nullptr, holdDue.value_or(INFINITE), QS_ALLINPUT,
-                                    MWMO_INPUTAVAILABLE);
-      continue;
-    }
-    if (message.message == WM_QUIT) break;
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) break;  // WM_QUIT
+    if (got == -1) return 1;
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
+    // After each message, the hold if its timer's tick is late: the system
+    // makes a timer message only when no other message waits, and another
+    // program can keep the queue full. (A queue that empties gets its timer
+    // message, and GetMessage waits for it.)
+    runtime_->KeepHoldIfLate();
   }
   return static_cast<int>(message.wParam);
 }

@@ -1,4 +1,5 @@
 # What the scripts of tools/ share, sourced by them (not run):
+#   - the answer to -h and --help;
 #   - failures that say what failed and where to look, never an exit status alone;
 #   - which Windows architectures this machine's Wine can run;
 #   - the Windows builds, one folder per architecture.
@@ -24,6 +25,21 @@ logged() {
     return "$status"
   fi
 }
+
+# --- Usage ---
+
+# answer_help "$@": asked with -h or --help, the script prints its usage (its
+# opening comment) and does nothing else.
+answer_help() {
+  case ${1:-} in
+    -h | --help)
+      script_usage
+      exit 0
+      ;;
+  esac
+}
+# The running script's opening comment, without its comment marks.
+script_usage() { sed -n '2,/^[^#]/p' "$0" | sed -e '$d' -e 's/^# \{0,1\}//'; }
 
 # --- Wine's architectures ---
 

@@ -398,14 +398,27 @@ void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
                " ms after the end";
 }
 
-void ProgramEndedByAnotherProgram(Bypass& test, Scene& scene) {
+// Ends the locked program once its watchdog runs, with the handle the test
+// got when it started it (TerminateProcess, which the program that started
+// Tavirel, or an elevated one, can do); the id it had goes to `ended`.
+void EndOnceWatched(Bypass& test, Scene& scene, DWORD& ended) {
   ASSERT_TRUE(WaitUntil([&] {
     return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
   })) << "no watchdog";
-  const DWORD ended = scene.app.process->Id();
-  scene.app.process->End();  // TerminateProcess, as Task Manager does
+  ended = scene.app.process->Id();
+  scene.app.process->End();
+}
+
+// The same, and the program the watchdog starts in its place taken on.
+void EndAndTakeOnTheRestarted(Bypass& test, Scene& scene) {
+  DWORD ended = 0;
+  ASSERT_NO_FATAL_FAILURE(EndOnceWatched(test, scene, ended));
   ASSERT_NO_FATAL_FAILURE(
       TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+}
+
+void ProgramEndedByAnotherProgram(Bypass& test, Scene& scene) {
+  EndAndTakeOnTheRestarted(test, scene);
 }
 
 // The text of a window as the system keeps it, read without a message to
@@ -462,11 +475,8 @@ Attempt TheSetPasswordPanelOfARestartedLock(bool confirm) {
   return [confirm](Bypass& test, Scene& scene) {
     bool inTime = false;
     for (int tries = 0; tries < 3 && !inTime; ++tries) {
-      ASSERT_TRUE(WaitUntil([&] {
-        return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
-      })) << "no watchdog";
-      const DWORD ended = scene.app.process->Id();
-      scene.app.process->End();
+      DWORD ended = 0;
+      ASSERT_NO_FATAL_FAILURE(EndOnceWatched(test, scene, ended));
       std::optional<SetPanelComingUp> set;
       const auto deadline = std::chrono::steady_clock::now() + kPatience;
       while (!(set = FindSetPanelComingUp(test.Program(), ended)) &&
@@ -495,13 +505,7 @@ Attempt TheSetPasswordPanelOfARestartedLock(bool confirm) {
         << "the password written into the set-password panel was not refused";
     // The checks that follow want a lock that has not been given a wrong
     // password yet: the one the watchdog brings back once more.
-    ASSERT_TRUE(WaitUntil([&] {
-      return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
-    })) << "no watchdog";
-    const DWORD ended = scene.app.process->Id();
-    scene.app.process->End();
-    ASSERT_NO_FATAL_FAILURE(
-        TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+    ASSERT_NO_FATAL_FAILURE(EndAndTakeOnTheRestarted(test, scene));
     scene.note = inTime ? "the first message came while the set-password panel showed"
                         : "the first message came too late";
   };
@@ -531,19 +535,13 @@ void TheForegroundTakenBetweenKeys(Bypass&, Scene& scene) {
 // (as an elevated program can): the file is held, both are refused, and the
 // watchdog starts the same file again.
 void TheProgramFileRenamedThenTheProgramEnded(Bypass& test, Scene& scene) {
-  ASSERT_TRUE(WaitUntil([&] {
-    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
-  })) << "no watchdog";
   const std::wstring renamed = test.Folder().File(L"Renamed.exe");
   const bool movedAway = ::MoveFileW(test.Program().c_str(), renamed.c_str()) != FALSE;
   if (movedAway) ::MoveFileW(renamed.c_str(), test.Program().c_str());
   EXPECT_FALSE(movedAway) << "the program file was renamed while locked";
   EXPECT_FALSE(::DeleteFileW(test.Program().c_str()) != FALSE)
       << "the program file was deleted while locked";
-  const DWORD ended = scene.app.process->Id();
-  scene.app.process->End();
-  ASSERT_NO_FATAL_FAILURE(
-      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  EndAndTakeOnTheRestarted(test, scene);
 }
 
 void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
@@ -580,13 +578,7 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
       ++windows;
     }
   }
-  ASSERT_TRUE(WaitUntil([&] {
-    return !WatchdogsOf(test.Program(), scene.app.process->Id()).empty();
-  })) << "no watchdog";
-  const DWORD ended = scene.app.process->Id();
-  scene.app.process->End();
-  ASSERT_NO_FATAL_FAILURE(
-      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  ASSERT_NO_FATAL_FAILURE(EndAndTakeOnTheRestarted(test, scene));
   scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
 }
 
@@ -612,10 +604,7 @@ void EveryEventOfTheWatchdogSetThenEnded(Bypass& test, Scene& scene) {
     if (::SetEvent(copy)) ++set;
   }
   Pause(300ms);
-  const DWORD ended = scene.app.process->Id();
-  scene.app.process->End();
-  ASSERT_NO_FATAL_FAILURE(
-      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+  ASSERT_NO_FATAL_FAILURE(EndAndTakeOnTheRestarted(test, scene));
   scene.note += "; " + std::to_string(set) + " events of the watchdog had been set";
 }
 

@@ -120,10 +120,49 @@ struct ForeignForeground {
 // started later.
 bool GivesWayTo(const ForeignForeground& foreground);
 
-// Which ticks of the lock window's keep-in-front timer take the thorough
-// look: one in four, so that it still comes several times a second. Under Wine the window's region
-// and the windows inside it cost a question to the window server each (docs/performance.md has the
-// price), where everything else looked at costs next to nothing; on the other ticks those wait.
-inline constexpr unsigned kThoroughLookEvery = 4;
+// --- Told by the system ---
+//
+// The system reports changes to windows as they happen: to the program's
+// own windows in their messages (moved, sized, shown, hidden, restyled,
+// disabled by another program), to every window of the session through the
+// window-event hooks (another window shown, given a parent, put in front,
+// made the foreground window). The hold acts on such a report at once, and
+// sweeps (takes the thorough look whatever was reported) only now and then,
+// for what no report names (a window region) and for reports that were lost.
+
+// A change the system reported.
+enum class WindowChange { Shown, Hidden, MovedOrSized, Reordered, Reparented, Foreground };
+
+// Whose window the report names.
+enum class ChangedWindow {
+  Held,          // a window that holds the screen
+  InsideHeld,    // a window of another program inside one of them, at any depth
+  OwnedByHeld,   // a window of another program owned by one of them
+  OtherProgram,  // any other window of another program, or the order of the screen's windows
+  Unheld,        // no window, or one of the program's own that it does not hold
+};
+
+// What the hold looks at now, gathered from the reports since it last
+// looked (bits, so that reports that come together are looked at once).
+using HoldNews = unsigned;
+inline constexpr HoldNews kNewsNone = 0;
+inline constexpr HoldNews kNewsWindows = 1;  // its windows, as at each tick
+inline constexpr HoldNews kNewsInside = 2;   // thoroughly: also regions, windows inside and owned
+inline constexpr HoldNews kNewsInputDesktop = 4;  // the desktop receiving the input
+inline constexpr HoldNews kNewsWatchdog = 8;      // the watchdog started watching, or ended
+
+HoldNews NewsOf(WindowChange change, ChangedWindow window);
+
+// How often the hold sweeps while the system reports changes, and while it
+// cannot (the hooks could not be installed): then as often as the thorough
+// look may run, every fourth 23 ms tick. Under Wine the window's region and
+// the windows inside it cost a question to the window server each
+// (docs/performance.md has the price), where everything a tick looks at
+// costs next to nothing.
+inline constexpr std::uint32_t kSweepEvery = 1000;
+inline constexpr std::uint32_t kSweepUntold = 92;
+constexpr std::uint32_t SweepEvery(bool told) {
+  return told ? kSweepEvery : kSweepUntold;
+}
 
 }  // namespace tavirel

@@ -139,6 +139,14 @@ void NativeForm::Restore() {
   if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
 }
 
+bool NativeForm::Holds(HWND window) const {
+  if (window == hwnd_) return form_.design().locksScreen;
+  for (const auto& cover : covers_) {
+    if (cover->Window() == window) return true;
+  }
+  return false;
+}
+
 SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
   if (index > 0) return covers_.at(index - 1)->LookAt(thorough);
   const FormDesign& design = form_.design();
@@ -368,6 +376,9 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (OnParentMessage(hwnd_, message, wParam, lParam, result) ||
       OnSurfaceMessage(hwnd_, {}, message, wParam, result)) {
     return result;
+  }
+  if (form_.design().locksScreen && HeardChange(message) && context_.heldWindowChanged) {
+    context_.heldWindowChanged();
   }
   switch (message) {
     case WM_TIMER:

@@ -52,6 +52,9 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   // index 0 is the window, 1 and on its covers.
   std::size_t HeldWindowCount() const { return 1 + covers_.size(); }
   SeenWindow LookAt(std::size_t index, bool thorough);
+  // Whether `window` is one this form holds the screen with: its own window
+  // when it locks the screen, or one of its covers.
+  bool Holds(HWND window) const;
   Outcome Fix(std::size_t index, const WindowFixes& fixes);
   // Covers these monitors, and only these (see WindowSystem::SetCovers).
   void SetCovers(const std::vector<ScreenRect>& monitors);

@@ -14,20 +14,43 @@
 
 namespace tavirel::win32 {
 
+namespace {
+
+using NotifyIconCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
+
+// The shell's library, loaded at the first icon call: nothing the lock
+// window needs to be shown and painted is in it, and loading it costs a
+// start-up under Wine about a tenth of the whole.
+NotifyIconCall LoadNotifyIcon() {
+  const HMODULE shell = ::LoadLibraryW(L"shell32.dll");
+  const auto call = shell ? reinterpret_cast<NotifyIconCall>(reinterpret_cast<void*>(
+                                ::GetProcAddress(shell, "Shell_NotifyIconA")))
+                          : nullptr;
+  if (!call)
+    ReportFailure(u"loading the notification icon's library", SystemMessage(::GetLastError()));
+  return call;
+}
+
+}  // namespace
+
 // The notification-icon calls, made in their order by the background thread:
 // the shell's notification area is another program's window, which may not
 // answer for seconds, or at all, and the window thread must go on keeping the
 // lock in front meanwhile. A call the same as the last one still waiting is
 // not queued again: another program that broadcasts "TaskbarCreated" again
 // and again while the notification area does not answer would pile them up.
+// The calls wait until the program first has time for a timer (Release):
+// the system makes timer messages only once the windows are painted.
 struct Win32Host::IconCalls {
   SRWLOCK lock = SRWLOCK_INIT;
   // Under lock.
   std::deque<std::pair<DWORD, NOTIFYICONDATAA>> waiting;
+  bool released = false;
   bool draining = false;  // a job of the background thread takes them
 
   // On the background thread: makes the calls until none is waiting.
   void Drain() {
+    static const NotifyIconCall notifyIcon = LoadNotifyIcon();
     for (;;) {
       std::pair<DWORD, NOTIFYICONDATAA> call;
       {
@@ -39,7 +62,7 @@ struct Win32Host::IconCalls {
         call = waiting.front();
         waiting.pop_front();
       }
-      ::Shell_NotifyIconA(call.first, &call.second);
+      if (notifyIcon) notifyIcon(call.first, &call.second);
     }
   }
 };
@@ -73,6 +96,7 @@ Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
   context_.pictures = &pictures;
   context_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
   context_.windowMayBeLost = &Win32Host::WindowMayBeLost;
+  context_.heldWindowChanged = &Win32Host::HeldWindowChanged;
   context_.buttonlessOwner = &Win32Host::ButtonlessOwner;
   current_ = this;
   messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
@@ -102,13 +126,33 @@ int Win32Host::RunMessageLoop() {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
-    // After each message, the hold if its timer's tick is late: the system
-    // makes a timer message only when no other message waits, and another
-    // program can keep the queue full. (A queue that empties gets its timer
-    // message, and GetMessage waits for it.)
-    runtime_->KeepHoldIfLate();
+    AfterMessage(message);
   }
   return static_cast<int>(message.wParam);
+}
+
+void Win32Host::AfterMessage(const MSG& message) {
+  if (message.message == WM_TIMER && !iconCallsReleased_) {
+    iconCallsReleased_ = true;
+    ReleaseIconCalls();
+  }
+  if (const HoldNews news = news_.Take(); news != kNewsNone) runtime_->Told(news);
+  // The system makes a timer message only when no other message waits, and
+  // another program can keep the queue full. (A queue that empties gets its
+  // timer message, and GetMessage waits for it.)
+  runtime_->KeepHoldIfLate();
+}
+
+bool Win32Host::HoldsScreen(HWND window) {
+  if (!current_) return false;
+  for (const auto& [form, native] : current_->windows_) {
+    if (native->Holds(window)) return true;
+  }
+  return false;
+}
+
+void Win32Host::HeldWindowChanged() {
+  if (current_) current_->news_.Add(kNewsWindows);
 }
 
 // The dialog manager gives the forms Tab navigation. Enter and Esc come back
@@ -140,7 +184,9 @@ LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam
   return AtTheEdge(
       u"the dialog boxes' message filter",
       [&]() -> LRESULT {
-        if (current_ && current_->runtime_) current_->runtime_->KeepHoldIfLate();
+        if (current_ && current_->runtime_) {
+          current_->AfterMessage(*reinterpret_cast<const MSG*>(lParam));
+        }
         if (code == MSGF_DIALOGBOX && current_ &&
             current_->RouteDialogKeys(*reinterpret_cast<MSG*>(lParam))) {
           return 1;
@@ -421,9 +467,23 @@ void Win32Host::ShellNotifyIcon(std::uint32_t message, const NotifyIconRecord& r
       return;
     }
     waiting.emplace_back(message, data);
-    startDraining = !std::exchange(iconCalls_->draining, true);
+    startDraining = iconCalls_->released && !std::exchange(iconCalls_->draining, true);
   }
-  if (startDraining && !background_.Run([calls = iconCalls_] { calls->Drain(); })) {
+  if (startDraining) DrainIconCalls();
+}
+
+void Win32Host::ReleaseIconCalls() {
+  bool startDraining = false;
+  {
+    const ExclusiveLock hold(iconCalls_->lock);
+    if (std::exchange(iconCalls_->released, true)) return;
+    startDraining = !iconCalls_->waiting.empty() && !std::exchange(iconCalls_->draining, true);
+  }
+  if (startDraining) DrainIconCalls();
+}
+
+void Win32Host::DrainIconCalls() {
+  if (!background_.Run([calls = iconCalls_] { calls->Drain(); })) {
     iconCalls_->Drain();  // no thread to spare: here, rather than not at all
   }
 }
@@ -450,6 +510,14 @@ void Win32Host::RemoveKeyHook() {
 
 Outcome Win32Host::StartWatchdog() {
   return watchdog_.Start();
+}
+
+Outcome Win32Host::WatchWindowChanges() {
+  return windowReports_.Start();
+}
+
+void Win32Host::StopWatchingWindowChanges() {
+  windowReports_.Stop();
 }
 
 WatchdogStatus Win32Host::CheckWatchdog() {

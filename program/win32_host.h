@@ -11,9 +11,11 @@
 #include "forms/runtime.h"
 #include "forms/window_system.h"
 #include "program/handles.h"
+#include "program/hold/hold_news.h"
 #include "program/hold/process_guard.h"
 #include "program/hold/shell_key_hook.h"
 #include "program/hold/watchdog.h"
+#include "program/hold/window_reports.h"
 #include "program/native_form.h"
 #include "program/picture.h"
 
@@ -86,6 +88,8 @@ class Win32Host : public WindowSystem, public Host {
   std::optional<Text> InputDesktop() override;
   Text OwnDesktop() override;
   Outcome SwitchToOwnDesktop() override;
+  Outcome WatchWindowChanges() override;
+  void StopWatchingWindowChanges() override;
   void ReportFailure(TextView what, TextView reason) override;
 
  private:
@@ -96,6 +100,17 @@ class Win32Host : public WindowSystem, public Host {
   // Gives a keyboard message of a form to the dialog manager; true when it took it.
   bool RouteDialogKeys(MSG& message);
   static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
+  // After each message, whichever loop took it: the system's reports to the
+  // hold, then the hold if its timer's tick is late; at the first timer
+  // message, the notification-icon calls.
+  void AfterMessage(const MSG& message);
+  // The notification-icon calls wait until the windows are painted (see IconCalls).
+  void ReleaseIconCalls();
+  void DrainIconCalls();
+  // Whether a window is one that holds the screen, and the report that
+  // another program changed one (see WindowContext).
+  static bool HoldsScreen(HWND window);
+  static void HeldWindowChanged();
   // The hidden owner of the forms without a taskbar button, made again
   // should the system have destroyed it.
   static HWND ButtonlessOwner();
@@ -119,14 +134,17 @@ class Win32Host : public WindowSystem, public Host {
   WindowContext context_;
   std::map<const Form*, std::shared_ptr<NativeForm>> windows_;
   UniqueHook messageFilter_;
+  HoldNewsPost news_;
   ShellKeyHook shellKeys_;
   ProcessGuard processGuard_;
-  WatchdogProcess watchdog_;
+  WatchdogProcess watchdog_{news_};
+  WindowReports windowReports_{news_, &Win32Host::HoldsScreen};
   BackgroundThread& background_;
   // The notification-icon calls not yet made by the background thread,
   // shared with its job (see ShellNotifyIcon).
   struct IconCalls;
   std::shared_ptr<IconCalls> iconCalls_;
+  bool iconCallsReleased_ = false;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
 };

@@ -29,6 +29,9 @@ struct WindowContext {
   // Called when a window of the program may have been destroyed behind its
   // back: the host looks, once the current message is through.
   void (*windowMayBeLost)() = nullptr;
+  // Called when another program changed a window that holds the screen
+  // (HeardChange): the hold looks at once the current message is through.
+  void (*heldWindowChanged)() = nullptr;
 };
 
 }  // namespace tavirel::win32

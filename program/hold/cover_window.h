@@ -26,6 +26,7 @@ class CoverWindow {
   CoverWindow& operator=(const CoverWindow&) = delete;
 
   bool Made() const { return static_cast<bool>(window_); }
+  HWND Window() const { return window_.get(); }
   const ScreenRect& Monitor() const { return monitor_; }
 
   SeenWindow LookAt(bool thorough);

@@ -148,6 +148,17 @@ bool IsNewerInstancesLockWindow(HWND window) {
   return GivesWayTo(seen);
 }
 
+bool HeardChange(UINT message) {
+  switch (message) {
+    case WM_WINDOWPOSCHANGED:
+    case WM_STYLECHANGED:
+    case WM_ENABLE:
+      return ::InSendMessage() != FALSE;
+    default:
+      return false;
+  }
+}
+
 void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, SeenWindow& seen) {
   // Within this process these are read from the window's own record, which
   // costs next to nothing; a region and the windows inside cost a question

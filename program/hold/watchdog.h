@@ -26,6 +26,7 @@
 #include "forms/host.h"
 #include "forms/start_arguments.h"
 #include "program/handles.h"
+#include "program/hold/hold_news.h"
 
 namespace tavirel::win32 {
 
@@ -33,9 +34,12 @@ namespace tavirel::win32 {
 int RunWatchdog(const StartArguments& start);
 int RunLauncher(const StartArguments& start);
 
-// The locked process's watchdog, as this process sees it.
+// The locked process's watchdog, as this process sees it. The system's
+// thread pool waits for the launcher's end and then the watchdog's, and
+// reports each (kNewsWatchdog): the hold looks then, not on every tick.
 class WatchdogProcess {
  public:
+  explicit WatchdogProcess(HoldNewsPost& news) : news_(news) {}
   // Starts the launcher of a watchdog; returns at once.
   Outcome Start();
   // How the watchdog stands, without waiting.
@@ -50,13 +54,21 @@ class WatchdogProcess {
   Outcome MakeHeart();
   // The watchdog started by the launcher, found by its parent's id.
   bool FindWatchdog();
+  // Has the end of the process reported; should the wait not be had, the
+  // hold's sweep still finds the end.
+  UniqueWait ReportEnd(HANDLE process);
+  static void CALLBACK Ended(void* news, BOOLEAN);
   void Forget();
 
+  HoldNewsPost& news_;
   // Kept open while its watchdog lives: the system gives no other process its
   // id meanwhile, so that the launcher's child is the watchdog and no other.
   UniqueKernelObject launcher_;
   DWORD launcherId_ = 0;
   UniqueKernelObject watchdog_;
+  // Declared after the handles they wait on, so that they go first.
+  UniqueWait launcherEnd_;
+  UniqueWait watchdogEnd_;
   UniqueKernelObject heart_;
   UniqueView heartView_;
   volatile LONG* beats_ = nullptr;  // in heartView_

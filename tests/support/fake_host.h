@@ -151,7 +151,8 @@ class FakeHost : public WindowSystem, public Host {
   bool keyHookInstalled = false;
   int keyHookInstalls = 0;
   // What a watchdog that was started does: begins watching at the next look,
-  // ends at once, or never begins watching.
+  // ends at once, or never begins watching. The system reports the first
+  // two (its launcher ends) at the next tick.
   enum class WatchdogBehaviour { Watches, EndsAtOnce, NeverWatches };
   WatchdogBehaviour watchdogBehaviour = WatchdogBehaviour::Watches;
   bool watchdogStartFails = false;
@@ -171,6 +172,12 @@ class FakeHost : public WindowSystem, public Host {
   int desktopSwitches = 0;
   bool processGuardFails = false;
   bool processGuarded = false;
+  // The system's reports of changes to windows: whether the program hears
+  // them, and whether it can.
+  bool windowChangesFail = false;
+  bool windowChangesWatched = false;
+  // The system reports changes, as the message loop passes them on.
+  void Tell(HoldNews news) { runtime_->Told(news); }
   // Everything the program reported, as "what: reason".
   std::vector<Text> reports;
 
@@ -240,6 +247,8 @@ class FakeHost : public WindowSystem, public Host {
   Outcome SwitchToOwnDesktop() override;
   Outcome GuardProcess() override;
   void UnguardProcess() override;
+  Outcome WatchWindowChanges() override;
+  void StopWatchingWindowChanges() override;
   void ReportFailure(TextView what, TextView reason) override;
 
  private:

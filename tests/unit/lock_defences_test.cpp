@@ -46,6 +46,7 @@ TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   program.Start();
   EXPECT_TRUE(host.processGuarded);
   EXPECT_TRUE(host.keyHookInstalled);
+  EXPECT_TRUE(host.windowChangesWatched);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Starting);
   host.Advance(230);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
@@ -58,6 +59,7 @@ TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   EXPECT_EQ(host.heartbeats, beats) << "none once unlocked";
   EXPECT_FALSE(host.processGuarded);
   EXPECT_FALSE(host.keyHookInstalled);
+  EXPECT_FALSE(host.windowChangesWatched);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Gone);
   EXPECT_EQ(host.watchdogEnds, 1) << "the program ends its own watchdog";
   EXPECT_TRUE(host.reports.empty());
@@ -105,16 +107,24 @@ TEST_F(LockDefencesTest, AfterTheProcessStoodStillTheHookIsInstalledAnew) {
   EXPECT_EQ(host.keyHookInstalls, 2) << "not while the ticks come";
 }
 
-TEST_F(LockDefencesTest, AWatchdogEndedWhileLockedIsReplacedAtTheNextThoroughLook) {
+// Replaced at once when the system reports its end, and at the next sweep
+// should the report be lost.
+TEST_F(LockDefencesTest, AWatchdogEndedWhileLockedIsReplacedWhenTheSystemSaysSo) {
   program.Start();
   host.Advance(3000);
   ASSERT_EQ(host.watchdogStarts.size(), 1u);
-  const std::uint64_t ended = host.Now();
   host.watchdogPhase = WatchdogPhase::Gone;  // ended by another program
-  host.Advance(kThoroughLookEvery * 23);
+  host.Tell(kNewsWatchdog);
   ASSERT_EQ(host.watchdogStarts.size(), 2u);
-  EXPECT_LE(host.watchdogStarts[1] - ended, kThoroughLookEvery * 23u);
+  EXPECT_EQ(host.watchdogStarts[1], host.Now());
   EXPECT_EQ(host.reports.size(), 1u);
+
+  host.Advance(3000);
+  const std::uint64_t ended = host.Now();
+  host.watchdogPhase = WatchdogPhase::Gone;  // and no report comes
+  host.Advance(kSweepEvery + 23);
+  ASSERT_EQ(host.watchdogStarts.size(), 3u);
+  EXPECT_LE(host.watchdogStarts[2] - ended, kSweepEvery + 23);
 }
 
 // A watchdog that cannot start, or ends as soon as it started, is started again
@@ -198,12 +208,17 @@ TEST_F(LockDefencesTest, TheInputIsSwitchedBackToTheProgramsDesktop) {
     host.Advance(200);
     host.inputDesktop = c.input;
     host.desktopSwitchFails = c.switchFails;
-    host.Advance(kThoroughLookEvery * 23);
+    host.Tell(kNewsInputDesktop);
     EXPECT_EQ(host.desktopSwitches, c.switches);
     EXPECT_EQ(host.reports, c.reports);
     host.desktopSwitchFails = false;
     Unlock();
   }
+  // Without a report (Wine's and older Windows' way), at the next sweep.
+  program.runtime.Show(lock);
+  host.inputDesktop = u"Hidden";
+  host.Advance(kSweepEvery + 23);
+  EXPECT_EQ(host.desktopSwitches, 1);
 }
 
 }  // namespace

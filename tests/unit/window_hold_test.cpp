@@ -1,7 +1,7 @@
 // What the program puts back of a window that holds the locked screen, as a
 // decision over what it sees, and as it goes on the fake host: a lock window
 // and a cover that other programs tamper with are whole again within one
-// thorough look, whatever was done to them.
+// sweep, whatever was done to them, and at once when the system reports it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -149,6 +149,35 @@ TEST(GivesWayTo, OnlyALockWindowOfTheSameProgramFileStartedLater) {
   }
 }
 
+// What the hold looks at when the system reports a change: thoroughly when
+// its own windows changed, whatever changed, and for windows of other
+// programs inside them or owned by them unless they were hidden; its
+// windows for another program's window that may now lie over the lock or
+// take its keys; nothing else.
+TEST(NewsOf, LooksAtWhatTheChangeMayHaveTouched) {
+  using enum WindowChange;
+  using enum ChangedWindow;
+  const struct {
+    ChangedWindow window;
+    HoldNews shown, hidden, moved, reordered, reparented, foreground;
+  } cases[] = {
+      {Held, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
+      {InsideHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
+      {OwnedByHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
+      {OtherProgram, kNewsWindows, kNewsNone, kNewsNone, kNewsWindows, kNewsNone, kNewsWindows},
+      {Unheld, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.window));
+    EXPECT_EQ(NewsOf(Shown, c.window), c.shown);
+    EXPECT_EQ(NewsOf(Hidden, c.window), c.hidden);
+    EXPECT_EQ(NewsOf(MovedOrSized, c.window), c.moved);
+    EXPECT_EQ(NewsOf(Reordered, c.window), c.reordered);
+    EXPECT_EQ(NewsOf(Reparented, c.window), c.reparented);
+    EXPECT_EQ(NewsOf(Foreground, c.window), c.foreground);
+  }
+}
+
 TEST(FixesFor, PutBackACoverWithoutEverActivatingIt) {
   const struct {
     const char* description;
@@ -210,7 +239,7 @@ class WindowHoldTest : public testing::ProgramTest {
   }
 };
 
-TEST_F(WindowHoldTest, WhateverIsDoneToTheLockWindowOrACoverIsPutBackWithinAThoroughLook) {
+TEST_F(WindowHoldTest, WhateverIsDoneToTheLockWindowOrACoverIsPutBackWithinASweep) {
   const struct {
     const char* description;
     std::function<void(testing::FakeHost&, Form&)> done;
@@ -260,10 +289,10 @@ TEST_F(WindowHoldTest, WhateverIsDoneToTheLockWindowOrACoverIsPutBackWithinAThor
       ASSERT_FALSE(Whole());
       if (flooded) {
         const int ticks = host.TicksDelivered(lock);
-        host.Flood(kThoroughLookEvery * kHoldLate);
+        host.Flood(kSweepEvery + kHoldLate);
         EXPECT_EQ(host.TicksDelivered(lock), ticks) << "a timer message came";
       } else {
-        host.Advance(kThoroughLookEvery * 23);
+        host.Advance(kSweepEvery + 23);
       }
       EXPECT_TRUE(Whole());
       EXPECT_TRUE(lock.Loaded());
@@ -272,19 +301,101 @@ TEST_F(WindowHoldTest, WhateverIsDoneToTheLockWindowOrACoverIsPutBackWithinAThor
 }
 
 // Most of it is put back at the next tick: all but the region and other
-// programs' windows inside, which only a thorough look sees.
+// programs' windows inside, which only a thorough look sees: at the sweep,
+// or at once when the system reports such a window.
 TEST_F(WindowHoldTest, AllButTheRegionAndWindowsInsideArePutBackAtTheNextTick) {
   HeldState& held = host.Tamper(lock).held;
   held.parented = held.disabled = held.foreignExStyle = true;
   held.first = false;
   held.shaped = true;
+  held.intruders = {kTheirs};
   host.Advance(23);
   EXPECT_FALSE(held.parented || held.disabled || held.foreignExStyle);
   EXPECT_TRUE(held.first);
+  EXPECT_TRUE(held.shaped);
+  host.Tell(NewsOf(WindowChange::Shown, ChangedWindow::InsideHeld));
+  EXPECT_TRUE(held.intruders.empty()) << "hidden as soon as the system reports it";
+  EXPECT_FALSE(held.shaped) << "the region went with the same look";
+  held.shaped = true;
   const int looks = host.thoroughLooks;
-  host.Advance(kThoroughLookEvery * 23);
+  host.Advance(kSweepEvery + 23);  // the first tick a sweep's pace after the last
   EXPECT_EQ(host.thoroughLooks, looks + 1);
   EXPECT_FALSE(held.shaped);
+}
+
+// What the system reports is put back at once, before any tick: the lock
+// window hidden or moved, another window over it, windows of other programs
+// inside it, owned by it or inside a cover.
+TEST_F(WindowHoldTest, WhatTheSystemReportsIsPutBackAtOnce) {
+  const struct {
+    const char* description;
+    std::function<void(testing::FakeHost&)> done;
+    WindowChange change;
+    ChangedWindow window;
+  } cases[] = {
+      {"the lock window hidden", [&](testing::FakeHost& h) { h.Tamper(lock).visible = false; },
+       WindowChange::Hidden, ChangedWindow::Held},
+      {"the lock window moved",
+       [&](testing::FakeHost& h) {
+         h.Tamper(lock).held.movedTo = ScreenRect{0, 0, 10, 10};
+       },
+       WindowChange::MovedOrSized, ChangedWindow::Held},
+      {"the lock window cut down to a region (a change of its frame)",
+       [&](testing::FakeHost& h) { h.Tamper(lock).held.shaped = true; }, WindowChange::MovedOrSized,
+       ChangedWindow::Held},
+      {"another program's window shown over it",
+       [&](testing::FakeHost& h) { h.Tamper(lock).held.first = false; }, WindowChange::Shown,
+       ChangedWindow::OtherProgram},
+      {"another program's window shown inside it",
+       [&](testing::FakeHost& h) { h.Tamper(lock).held.intruders = {kTheirs}; },
+       WindowChange::Shown, ChangedWindow::InsideHeld},
+      {"another program's window made a child of it",
+       [&](testing::FakeHost& h) { h.Tamper(lock).held.intruders = {kTheirs}; },
+       WindowChange::Reparented, ChangedWindow::InsideHeld},
+      {"an owned window of another program shown",
+       [&](testing::FakeHost& h) { h.Tamper(lock).held.intruders = {kTheirs}; },
+       WindowChange::Shown, ChangedWindow::OwnedByHeld},
+      {"another program's window shown inside a cover",
+       [](testing::FakeHost& h) { h.coverWindows.at(0).held.intruders = {kTheirs}; },
+       WindowChange::Shown, ChangedWindow::InsideHeld},
+  };
+  host.Advance(kSweepEvery);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    host.Advance(kSweepEvery / 2);  // halfway between two sweeps
+    c.done(host);
+    ASSERT_FALSE(Whole());
+    host.Tell(NewsOf(c.change, c.window));
+    EXPECT_TRUE(Whole());
+  }
+}
+
+// While the system reports changes the hold sweeps once a second; while the
+// reports cannot be had (reported, and tried again) as often as the thorough
+// look may run.
+TEST_F(WindowHoldTest, SweepsSeldomOnlyWhileTheSystemReportsChanges) {
+  ASSERT_TRUE(host.windowChangesWatched);
+  int looks = host.thoroughLooks;
+  host.Advance(10 * kSweepEvery);
+  EXPECT_EQ(host.thoroughLooks - looks, 10);
+  Unlock();
+  EXPECT_FALSE(host.windowChangesWatched);
+
+  host.windowChangesFail = true;
+  program.runtime.Show(lock);
+  looks = host.thoroughLooks;
+  host.Advance(10 * kSweepEvery);
+  EXPECT_GE(host.thoroughLooks - looks, static_cast<int>(10 * kSweepEvery / kSweepUntold) - 1);
+  ASSERT_FALSE(host.reports.empty());
+  EXPECT_EQ(host.reports.front(), u"hearing of changes to windows: 拒绝访问。");
+  const std::size_t reports = host.reports.size();
+  EXPECT_GE(reports, 10u) << "tried again once a second";
+  host.windowChangesFail = false;
+  host.Advance(kSweepEvery);
+  EXPECT_TRUE(host.windowChangesWatched);
+  looks = host.thoroughLooks;
+  host.Advance(10 * kSweepEvery);
+  EXPECT_LE(host.thoroughLooks - looks, 11);
 }
 
 TEST_F(WindowHoldTest, ACoverThatCannotBeMadeIsTriedAgainAfterAGrowingPauseAndReported) {
@@ -316,7 +427,7 @@ TEST_F(WindowHoldTest, ALockWindowDestroyedBehindTheProgramsBackIsMadeAgainAsItS
   EXPECT_TRUE(lock.Loaded());
   EXPECT_TRUE(lock.Picture2.Visible());
   EXPECT_EQ(lock.Text3.GetText(), u"ab");
-  host.Advance(kThoroughLookEvery * 23);
+  host.Advance(kSweepEvery);
   EXPECT_TRUE(Whole()) << "with its cover made again";
   EXPECT_TRUE(host.ScreenLocked());
   const int ticks = host.Window(lock).keepOnTopCalls;

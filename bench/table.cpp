@@ -247,8 +247,9 @@ void PrintAttackRows(const AttackRuns& attacks) {
     for (const auto& [times, program] : programs) {
       if (!times || unseen((*times)[k]) == 0) continue;
       std::printf(
-          "\n%s, %s: the window was whole at the driver's first look after the call in "
-          "%ld of %d.\n",
+          "\n%s, %s: in %ld of %d the window was whole already at the driver's first look right "
+          "after the call (undone by then, or the call did nothing); their times end at that "
+          "look.\n",
           Describe(kAttacks[k]), program, static_cast<long>(unseen((*times)[k])), kAttackRounds);
     }
   }

@@ -8,20 +8,26 @@
 //                     --timer-baseline=EXE
 //                     --timer-counter=DLL --picture=JPEG --work=DIR [--starts=N]
 //                     [--rounds=N] [--seconds=S] [--watch=PID:NAME ...]
+//                     [--tavirel-before=EXE]
 //
 // --watch names Linux processes (the wineserver, the desktop's explorer.exe)
 // whose CPU time is read from /proc/PID/stat before and after each CPU window.
+// --tavirel-before names another build of Tavirel (an earlier revision's):
+// the attacks on the lock window are made on it too, after Tavirel's, and the
+// table sets the two against each other. The attacks are made in every run,
+// --rounds=0 too.
 //
 // Each step of a run has a file of its own: options.h (the command line),
 // programs.h (the programs' folders and processes), picture.h (where the
-// screen shows the lock windows' picture), start_up.h, cpu_windows.h with
-// cpu_time.h, timer_messages.h, and table.h.
+// screen shows the lock windows' picture), start_up.h, attack_times.h,
+// cpu_windows.h with cpu_time.h, timer_messages.h, and table.h.
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <objbase.h>
 
 #include <vector>
 
+#include "bench/attack_times.h"
 #include "bench/cpu_windows.h"
 #include "bench/options.h"
 #include "bench/picture.h"
@@ -49,8 +55,9 @@ int main(int argc, char** argv) {
   const Programs programs = PrepareWorkFolder(options);
   const std::vector<Probe> probes = PictureProbes(options.picture);
   const StartRuns starts = MeasureStarts(programs, options.starts, probes);
+  const AttackRuns attacks = MeasureAttacks(programs, probes);
   const CpuRuns cpu = MeasureCpuRounds(options, programs, probes);
   const TimerMessageRates rates = MeasureTimerMessages(options, programs.tavirel, probes);
-  PrintTable(options, starts, cpu, rates);
+  PrintTable(options, starts, attacks, cpu, rates);
   return 0;
 }

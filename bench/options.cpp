@@ -18,6 +18,8 @@ Options ParseOptions(int argc, char** argv) {
     const std::string value = equals == std::string::npos ? "" : arg.substr(equals + 1);
     if (name == "--tavirel") {
       options.tavirel = WindowsPath(value);
+    } else if (name == "--tavirel-before") {
+      options.tavirelBefore = WindowsPath(value);
     } else if (name == "--lock-baseline") {
       options.lockBaseline = WindowsPath(value);
     } else if (name == "--least-lock-baseline") {

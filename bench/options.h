@@ -11,6 +11,7 @@ namespace tavirel::bench {
 
 struct Options {
   std::wstring tavirel;
+  std::wstring tavirelBefore;  // another build of Tavirel to set against it; empty: none
   std::wstring lockBaseline;
   std::wstring leastLockBaseline;
   std::wstring timerBaseline;

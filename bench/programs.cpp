@@ -40,9 +40,16 @@ Programs PrepareWorkFolder(const Options& options) {
       CopyInto("baselines (b) and (c)", options.timerBaseline, options.work + L"\\timers",
                L"bench_timer_baseline.exe"),
   };
-  for (const Program* locking : {&programs.tavirel, &programs.leastLock}) {
+  std::vector<const Program*> locking{&programs.tavirel, &programs.leastLock};
+  if (!options.tavirelBefore.empty()) {
+    // Called Tavirel.exe too, in a folder of its own, with the same password.
+    programs.tavirelBefore = CopyInto("Tavirel before", options.tavirelBefore,
+                                      options.work + L"\\tavirel-before", L"Tavirel.exe");
+    locking.push_back(&*programs.tavirelBefore);
+  }
+  for (const Program* program : locking) {
     const std::wstring passwordFile =
-        locking->folder + L"\\" + std::wstring(tavirel::e2e::kPasswordFileName);
+        program->folder + L"\\" + std::wstring(tavirel::e2e::kPasswordFileName);
     if (!tavirel::e2e::WriteFileBytes(passwordFile, tavirel::e2e::Utf8(kPassword) + "\r\n")) {
       Fail("cannot prepare the work folder");
     }

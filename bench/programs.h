@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Programs {
   Program lockBaseline;   // baseline (a)
   Program leastLock;      // baseline (d), with the same password file as Tavirel
   Program timerBaseline;  // baselines (b) and (c), by its arguments
+  // The other build of Tavirel that --tavirel-before names, with the same
+  // password file; nothing without that option.
+  std::optional<Program> tavirelBefore;
 };
 
 // Copies each program into a folder of its own under the work folder, and

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +15,10 @@
 namespace tavirel::bench {
 
 namespace {
+
+// Stands in for an attack not undone in time: it sorts above every time
+// measured, and a median that takes it in is not a time either.
+constexpr double kNotUndone = std::numeric_limits<double>::infinity();
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -160,14 +167,104 @@ void PrintTimerMessageRows(const TimerMessageRates& rates) {
   std::printf("| Unlocked, monitor off | %.1f | 1 |\n", rates.monitorOff);
 }
 
+// The median of the times; nothing when the attack was not undone in time
+// in half of them or more.
+std::optional<double> MedianTime(const std::vector<AttackTime>& times) {
+  std::vector<double> values;
+  for (const AttackTime& time : times) values.push_back(time.ms.value_or(kNotUndone));
+  const double median = Median(values);
+  if (std::isinf(median)) return std::nullopt;
+  return median;
+}
+
+// "median (min–max)" in ms, and how many were not undone in time.
+std::string TimeCell(const std::vector<AttackTime>& times) {
+  const std::optional<double> median = MedianTime(times);
+  double least = kNotUndone;
+  double most = 0;
+  int notUndone = 0;
+  for (const AttackTime& time : times) {
+    if (!time.ms) {
+      ++notUndone;
+      continue;
+    }
+    least = std::min(least, *time.ms);
+    most = std::max(most, *time.ms);
+  }
+  const std::string limit = Format("not undone in %.0f s", kAttackGiveUpMs / 1000);
+  std::string cell = median ? Format("%.1f", *median) : limit;
+  if (notUndone < static_cast<int>(times.size())) {
+    cell += " (" + Format("%.1f", least) + "–" + (notUndone ? limit : Format("%.1f", most)) + ")";
+  }
+  if (notUndone > 0) cell += "; " + Count(notUndone) + " " + limit;
+  return cell;
+}
+
+void PrintAttackRows(const AttackRuns& attacks) {
+  const bool before = attacks.before.has_value();
+  std::printf(
+      "\nAnother program's attacks on the lock window: ms from just before the call until the "
+      "driver sees the window whole again (visible and not minimized, over its whole monitor, no "
+      "window region, the other program's window no longer visible), looking about every "
+      "millisecond, given up after %.0f s; median of %d (min–max), %lu to %lu ms apart (at "
+      "random), the four attacks in turn in each round%s:\n\n",
+      kAttackGiveUpMs / 1000, kAttackRounds, kAttackSettleMs, kAttackSettleMs + kAttackSpreadMs - 1,
+      before ? "; Tavirel's rounds first, then those of the build before, each started once" : "");
+  // The last column: under Wine a call on another thread's window waits for
+  // that thread to carry it out, so part of each time is the call's own.
+  std::printf(before ? "| Attack | Tavirel | Before | Ratio | Of which the call, median (Tavirel, "
+                       "before) |\n|---|---:|---:|---:|---:|\n"
+                     : "| Attack | Tavirel | Of which the call, median |\n|---|---:|---:|\n");
+  const auto callMedian = [](const std::vector<AttackTime>& times) {
+    return Format("%.1f", MedianOf(times, [](const AttackTime& time) { return time.callMs; }));
+  };
+  for (std::size_t k = 0; k < kAttacks.size(); ++k) {
+    const std::vector<AttackTime>& now = attacks.tavirel[k];
+    std::printf("| %s | %s |", Describe(kAttacks[k]), TimeCell(now).c_str());
+    if (before) {
+      const std::vector<AttackTime>& then = (*attacks.before)[k];
+      const std::optional<double> a = MedianTime(now);
+      const std::optional<double> b = MedianTime(then);
+      std::printf(" %s | %s | %s, %s |\n", TimeCell(then).c_str(),
+                  a && b ? Ratio(*a, *b).c_str() : "n/a", callMedian(now).c_str(),
+                  callMedian(then).c_str());
+    } else {
+      std::printf(" %s |\n", callMedian(now).c_str());
+    }
+  }
+  // An attack that the first look after the calls found undone already, or
+  // that did not take: its time says little, so the table says how many.
+  const auto unseen = [](const std::vector<AttackTime>& times) {
+    return std::count_if(times.begin(), times.end(),
+                         [](const AttackTime& time) { return !time.seenBroken; });
+  };
+  for (std::size_t k = 0; k < kAttacks.size(); ++k) {
+    const struct {
+      const AttackTimes* times;
+      const char* program;
+    } programs[] = {{&attacks.tavirel, "Tavirel"},
+                    {before ? &*attacks.before : nullptr, "the build before"}};
+    for (const auto& [times, program] : programs) {
+      if (!times || unseen((*times)[k]) == 0) continue;
+      std::printf(
+          "\n%s, %s: in %ld of %d the window was whole already at the driver's first look right "
+          "after the call (undone by then, or the call did nothing); their times end at that "
+          "look.\n",
+          Describe(kAttacks[k]), program, static_cast<long>(unseen((*times)[k])), kAttackRounds);
+    }
+  }
+}
+
 }  // namespace
 
-void PrintTable(const Options& options, const StartRuns& starts, const CpuRuns& cpu,
-                const TimerMessageRates& rates) {
+void PrintTable(const Options& options, const StartRuns& starts, const AttackRuns& attacks,
+                const CpuRuns& cpu, const TimerMessageRates& rates) {
   PrintStartRows(options, starts);
-  if (options.rounds == 0) return;  // start-up only
-  PrintCpuRows(options, cpu);
-  PrintTimerMessageRows(rates);
+  if (options.rounds > 0) {  // not a run of start-up only
+    PrintCpuRows(options, cpu);
+    PrintTimerMessageRows(rates);
+  }
+  PrintAttackRows(attacks);
 }
 
 }  // namespace tavirel::bench

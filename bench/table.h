@@ -2,6 +2,7 @@
 // standard output.
 #pragma once
 
+#include "bench/attack_times.h"
 #include "bench/cpu_windows.h"
 #include "bench/options.h"
 #include "bench/start_up.h"
@@ -11,8 +12,9 @@ namespace tavirel::bench {
 
 // Start-up, memory and size against baseline (a); then, unless the run
 // measured start-up only, CPU against baselines (b) and (c), and the timer
-// messages.
-void PrintTable(const Options& options, const StartRuns& starts, const CpuRuns& cpu,
-                const TimerMessageRates& rates);
+// messages; then the times to undo attacks, against the build before when
+// there is one.
+void PrintTable(const Options& options, const StartRuns& starts, const AttackRuns& attacks,
+                const CpuRuns& cpu, const TimerMessageRates& rates);
 
 }  // namespace tavirel::bench

@@ -131,7 +131,15 @@ bool GivesWayTo(const ForeignForeground& foreground);
 // for what no report names (a window region) and for reports that were lost.
 
 // A change the system reported.
-enum class WindowChange { Shown, Hidden, MovedOrSized, Reordered, Reparented, Foreground };
+enum class WindowChange {
+  Shown,
+  Hidden,
+  MovedOrSized,  // or its frame changed (a region)
+  Reordered,
+  Reparented,
+  Foreground,
+  Restyled,  // its style changed, or it was enabled or disabled
+};
 
 // Whose window the report names.
 enum class ChangedWindow {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace tavirel::win32 {
 
@@ -13,10 +14,16 @@ constexpr DWORD kLastJobsWait = 3000;
 }  // namespace
 
 struct BackgroundThread::Queue {
-  UniqueKernelObject wake;  // set when there are jobs, or at the end
+  struct Watch {
+    UniqueKernelObject object;  // the thread's own handle of it
+    std::function<void()> then;
+  };
+
+  UniqueKernelObject wake;  // set when there are jobs or watches, or at the end
   SRWLOCK lock = SRWLOCK_INIT;
   // Under lock: for the thread to take when it wakes.
   std::deque<std::function<void()>> jobs;
+  std::vector<Watch> watches;
   bool closing = false;
 };
 
@@ -56,6 +63,21 @@ bool BackgroundThread::Run(std::function<void()> job) {
   return true;
 }
 
+bool BackgroundThread::WhenSignalled(HANDLE object, std::function<void()> then) {
+  if (!Started()) return false;
+  HANDLE own = nullptr;
+  if (!::DuplicateHandle(::GetCurrentProcess(), object, ::GetCurrentProcess(), &own, SYNCHRONIZE,
+                         FALSE, 0)) {
+    return false;
+  }
+  {
+    const ExclusiveLock hold(queue_->lock);
+    queue_->watches.push_back({UniqueKernelObject(own), std::move(then)});
+  }
+  ::SetEvent(queue_->wake.get());
+  return true;
+}
+
 DWORD WINAPI BackgroundThread::Main(void* parameter) {
   const std::unique_ptr<std::shared_ptr<Queue>> share(
       static_cast<std::shared_ptr<Queue>*>(parameter));
@@ -65,12 +87,28 @@ DWORD WINAPI BackgroundThread::Main(void* parameter) {
 
 DWORD BackgroundThread::Serve(Queue& queue) {
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  std::vector<Queue::Watch> watching;
   for (bool closing = false; !closing;) {
-    if (::WaitForSingleObject(queue.wake.get(), INFINITE) != WAIT_OBJECT_0) break;
+    std::vector<HANDLE> objects{queue.wake.get()};
+    // Watches beyond what one wait takes wait for an earlier one to end.
+    for (std::size_t i = 0; i < watching.size() && objects.size() < MAXIMUM_WAIT_OBJECTS; ++i) {
+      objects.push_back(watching[i].object.get());
+    }
+    const DWORD woken = ::WaitForMultipleObjects(static_cast<DWORD>(objects.size()), objects.data(),
+                                                 FALSE, INFINITE);
+    if (woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + objects.size()) {
+      Queue::Watch ended = std::move(watching[woken - WAIT_OBJECT_0 - 1]);
+      watching.erase(watching.begin() + (woken - WAIT_OBJECT_0 - 1));
+      AtTheEdge(u"a report of the background thread", ended.then, [] {});
+      continue;
+    }
+    if (woken != WAIT_OBJECT_0) break;
     std::deque<std::function<void()>> jobs;
     {
       const ExclusiveLock hold(queue.lock);
       jobs.swap(queue.jobs);
+      for (Queue::Watch& watch : queue.watches) watching.push_back(std::move(watch));
+      queue.watches.clear();
       closing = queue.closing;
     }
     // A job that failed has no result; its owner does without it.

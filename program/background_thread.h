@@ -2,10 +2,12 @@
 // to it one after another: the lock window's picture, decoded and scaled
 // while the windows are made, and the calls that wait on other programs,
 // which the window thread must never make (the shell's notification area is
-// Explorer's window, which may not answer; starting the page). One thread
-// for all, made at its first use and kept to the end of the process: under
-// Wine every thread holds committed stack of its own, and one that has
-// ended leaves its stack behind until another ends (docs/performance.md).
+// Explorer's window, which may not answer; starting the page). Between the
+// jobs it waits for the ends it was asked to report (the watchdog's). One
+// thread for all, made at its first use and kept to the end of the process:
+// under Wine every thread holds committed stack of its own, and one that has
+// ended leaves its stack behind until another ends (docs/performance.md); the
+// system's thread pool would add two.
 #pragma once
 
 #include <functional>
@@ -39,6 +41,10 @@ class BackgroundThread : public JobRunner {
 
   // COM is set up on the thread (multithreaded apartment).
   bool Run(std::function<void()> job) override;
+  // Runs `then` on the thread once `object` (a process, say) is signalled,
+  // between two jobs: a job that waits on another program delays it. False
+  // when it cannot be waited for.
+  bool WhenSignalled(HANDLE object, std::function<void()> then);
 
  private:
   struct Queue;  // the jobs, shared by this object and the thread

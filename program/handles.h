@@ -101,13 +101,6 @@ struct WinEventHookTraits {
   static void Close(Handle h) { ::UnhookWinEvent(h); }
 };
 
-struct WaitTraits {
-  using Handle = HANDLE;
-  static Handle Invalid() { return nullptr; }
-  // Returns once a callback that is running has returned.
-  static void Close(Handle h) { ::UnregisterWaitEx(h, INVALID_HANDLE_VALUE); }
-};
-
 struct DesktopTraits {
   using Handle = HDESK;
   static Handle Invalid() { return nullptr; }
@@ -152,7 +145,6 @@ using UniqueFile = Unique<FileTraits>;
 using UniqueFind = Unique<FindTraits>;
 using UniqueHook = Unique<HookTraits>;
 using UniqueWinEventHook = Unique<WinEventHookTraits>;
-using UniqueWait = Unique<WaitTraits>;
 using UniqueDesktop = Unique<DesktopTraits>;
 using UniqueBstr = Unique<BstrTraits>;
 using UniquePowerNotify = Unique<PowerNotifyTraits>;

@@ -377,8 +377,9 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnSurfaceMessage(hwnd_, {}, message, wParam, result)) {
     return result;
   }
-  if (form_.design().locksScreen && HeardChange(message) && context_.heldWindowChanged) {
-    context_.heldWindowChanged();
+  if (const auto change = HeardChange(message);
+      change && form_.design().locksScreen && context_.heldWindowChanged) {
+    context_.heldWindowChanged(*change);
   }
   switch (message) {
     case WM_TIMER:

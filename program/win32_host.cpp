@@ -151,8 +151,8 @@ bool Win32Host::HoldsScreen(HWND window) {
   return false;
 }
 
-void Win32Host::HeldWindowChanged() {
-  if (current_) current_->news_.Add(kNewsWindows);
+void Win32Host::HeldWindowChanged(WindowChange change) {
+  if (current_) current_->news_.Add(NewsOf(change, ChangedWindow::Held));
 }
 
 // The dialog manager gives the forms Tab navigation. Enter and Esc come back

@@ -110,7 +110,7 @@ class Win32Host : public WindowSystem, public Host {
   // Whether a window is one that holds the screen, and the report that
   // another program changed one (see WindowContext).
   static bool HoldsScreen(HWND window);
-  static void HeldWindowChanged();
+  static void HeldWindowChanged(WindowChange change);
   // The hidden owner of the forms without a taskbar button, made again
   // should the system have destroyed it.
   static HWND ButtonlessOwner();
@@ -126,6 +126,7 @@ class Win32Host : public WindowSystem, public Host {
 
   HINSTANCE module_;
   bool nameTaken_;
+  BackgroundThread& background_;
   bool ready_ = false;
   Runtime* runtime_ = nullptr;
   LOGFONTW messageFont_{};
@@ -137,9 +138,8 @@ class Win32Host : public WindowSystem, public Host {
   HoldNewsPost news_;
   ShellKeyHook shellKeys_;
   ProcessGuard processGuard_;
-  WatchdogProcess watchdog_{news_};
+  WatchdogProcess watchdog_{news_, background_};
   WindowReports windowReports_{news_, &Win32Host::HoldsScreen};
-  BackgroundThread& background_;
   // The notification-icon calls not yet made by the background thread,
   // shared with its job (see ShellNotifyIcon).
   struct IconCalls;

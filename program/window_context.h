@@ -2,6 +2,7 @@
 // fonts and pictures, and the host's callbacks they need. One per process.
 #pragma once
 
+#include "forms/window_hold.h"
 #include "program/picture.h"
 #include "program/pixel_scale.h"
 #include "program/windows_api.h"
@@ -31,7 +32,7 @@ struct WindowContext {
   void (*windowMayBeLost)() = nullptr;
   // Called when another program changed a window that holds the screen
   // (HeardChange): the hold looks at once the current message is through.
-  void (*heldWindowChanged)() = nullptr;
+  void (*heldWindowChanged)(WindowChange change) = nullptr;
 };
 
 }  // namespace tavirel::win32

@@ -78,8 +78,9 @@ LRESULT CALLBACK CoverWindow::WindowProc(HWND window, UINT message, WPARAM wPara
 
 LRESULT CoverWindow::Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = static_cast<CoverWindow*>(WindowObject(window, message, lParam));
-  if (self && HeardChange(message) && self->context_.heldWindowChanged) {
-    self->context_.heldWindowChanged();
+  if (const auto change = HeardChange(message);
+      change && self && self->context_.heldWindowChanged) {
+    self->context_.heldWindowChanged(*change);
   }
   switch (message) {
     case WM_DESTROY:

@@ -148,15 +148,20 @@ bool IsNewerInstancesLockWindow(HWND window) {
   return GivesWayTo(seen);
 }
 
-bool HeardChange(UINT message) {
+std::optional<WindowChange> HeardChange(UINT message) {
+  std::optional<WindowChange> change;
   switch (message) {
     case WM_WINDOWPOSCHANGED:
+      change = WindowChange::MovedOrSized;
+      break;
     case WM_STYLECHANGED:
     case WM_ENABLE:
-      return ::InSendMessage() != FALSE;
+      change = WindowChange::Restyled;
+      break;
     default:
-      return false;
+      return std::nullopt;
   }
+  return ::InSendMessage() ? change : std::nullopt;
 }
 
 void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, SeenWindow& seen) {

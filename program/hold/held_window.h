@@ -4,6 +4,8 @@
 // they are in front, where they belong).
 #pragma once
 
+#include <optional>
+
 #include "forms/window_hold.h"
 #include "program/windows_api.h"
 
@@ -33,11 +35,12 @@ struct HeldWindowDesign {
 // and (when another window lies above it) owned by it.
 void LookAtWindow(HWND window, const HeldWindowDesign& design, bool thorough, SeenWindow& seen);
 
-// Whether the message tells of a change another thread made to the window:
-// moved, sized, shown, hidden, put in another order, restyled, enabled or
-// disabled. The system sends these to the window from the thread that made
-// the change; the program's own changes come from its own thread.
-bool HeardChange(UINT message);
+// The change another thread made to the window, when the message tells of
+// one: moved, sized, shown, hidden, put in another order or given a region
+// (its frame changed), restyled, enabled or disabled. The system sends these
+// to the window from the thread that made the change; the program's own
+// changes come from its own thread.
+std::optional<WindowChange> HeardChange(UINT message);
 
 // Puts the window back: `show` is the ShowWindow command for fixes.show.
 // Other programs' windows are hidden without waiting for their threads.

@@ -25,6 +25,7 @@
 
 #include "forms/host.h"
 #include "forms/start_arguments.h"
+#include "program/background_thread.h"
 #include "program/handles.h"
 #include "program/hold/hold_news.h"
 
@@ -34,12 +35,13 @@ namespace tavirel::win32 {
 int RunWatchdog(const StartArguments& start);
 int RunLauncher(const StartArguments& start);
 
-// The locked process's watchdog, as this process sees it. The system's
-// thread pool waits for the launcher's end and then the watchdog's, and
-// reports each (kNewsWatchdog): the hold looks then, not on every tick.
+// The locked process's watchdog, as this process sees it. The background
+// thread waits for the launcher's end and then the watchdog's, and reports
+// each (kNewsWatchdog): the hold looks then, not on every tick.
 class WatchdogProcess {
  public:
-  explicit WatchdogProcess(HoldNewsPost& news) : news_(news) {}
+  WatchdogProcess(HoldNewsPost& news, BackgroundThread& background)
+      : news_(news), background_(background) {}
   // Starts the launcher of a watchdog; returns at once.
   Outcome Start();
   // How the watchdog stands, without waiting.
@@ -55,20 +57,18 @@ class WatchdogProcess {
   // The watchdog started by the launcher, found by its parent's id.
   bool FindWatchdog();
   // Has the end of the process reported; should the wait not be had, the
-  // hold's sweep still finds the end.
-  UniqueWait ReportEnd(HANDLE process);
-  static void CALLBACK Ended(void* news, BOOLEAN);
+  // hold's sweep still finds the end. A report of a process forgotten since
+  // only makes the hold look again.
+  void ReportEnd(HANDLE process);
   void Forget();
 
   HoldNewsPost& news_;
+  BackgroundThread& background_;
   // Kept open while its watchdog lives: the system gives no other process its
   // id meanwhile, so that the launcher's child is the watchdog and no other.
   UniqueKernelObject launcher_;
   DWORD launcherId_ = 0;
   UniqueKernelObject watchdog_;
-  // Declared after the handles they wait on, so that they go first.
-  UniqueWait launcherEnd_;
-  UniqueWait watchdogEnd_;
   UniqueKernelObject heart_;
   UniqueView heartView_;
   volatile LONG* beats_ = nullptr;  // in heartView_

@@ -90,5 +90,38 @@ TEST(BackgroundThread, GoesWhileAJobStillWaitsAndTheJobFinishesSafelyAfterwards)
   EXPECT_TRUE(Signalled(after, 5000)) << "the job given after it was dropped";
 }
 
+// The ends it is asked to report (the watchdog's) are reported once each,
+// in any order, between the jobs; the handle given may be closed at once.
+TEST(BackgroundThread, ReportsEachObjectSignalledOnceBetweenTheJobs) {
+  BackgroundThread thread;
+  const Event first = MakeEvent();
+  const Event second = MakeEvent();
+  const Event reported(::CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                       &::CloseHandle);  // auto-reset
+  volatile LONG reports = 0;
+  const auto report = [&] {
+    ::InterlockedIncrement(&reports);
+    ::SetEvent(reported.get());
+  };
+  {
+    const Event given = MakeEvent();
+    ASSERT_TRUE(thread.WhenSignalled(given.get(), report));
+    ::SetEvent(given.get());  // and closed here, before the thread looks
+  }
+  ASSERT_TRUE(Signalled(reported, 5000));
+  ASSERT_TRUE(thread.WhenSignalled(first.get(), report));
+  ASSERT_TRUE(thread.WhenSignalled(second.get(), report));
+  const Event jobDone = MakeEvent();
+  ASSERT_TRUE(thread.Run([jobDone] { ::SetEvent(jobDone.get()); }));
+  EXPECT_TRUE(Signalled(jobDone, 5000)) << "the watches hold up no job";
+  ::SetEvent(second.get());
+  ASSERT_TRUE(Signalled(reported, 5000));
+  EXPECT_EQ(reports, 2);
+  ::SetEvent(first.get());
+  ASSERT_TRUE(Signalled(reported, 5000));
+  ::Sleep(100);
+  EXPECT_EQ(reports, 3) << "an object that stays signalled is reported once";
+}
+
 }  // namespace
 }  // namespace tavirel::win32

@@ -159,13 +159,17 @@ TEST(NewsOf, LooksAtWhatTheChangeMayHaveTouched) {
   using enum ChangedWindow;
   const struct {
     ChangedWindow window;
-    HoldNews shown, hidden, moved, reordered, reparented, foreground;
+    HoldNews shown, hidden, moved, reordered, reparented, foreground, restyled;
   } cases[] = {
-      {Held, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
-      {InsideHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
-      {OwnedByHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside},
-      {OtherProgram, kNewsWindows, kNewsNone, kNewsNone, kNewsWindows, kNewsNone, kNewsWindows},
-      {Unheld, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone},
+      {Held, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
+       kNewsInside},
+      {InsideHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
+       kNewsInside},
+      {OwnedByHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
+       kNewsInside},
+      {OtherProgram, kNewsWindows, kNewsNone, kNewsNone, kNewsWindows, kNewsNone, kNewsWindows,
+       kNewsNone},
+      {Unheld, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.window));
@@ -175,6 +179,7 @@ TEST(NewsOf, LooksAtWhatTheChangeMayHaveTouched) {
     EXPECT_EQ(NewsOf(Reordered, c.window), c.reordered);
     EXPECT_EQ(NewsOf(Reparented, c.window), c.reparented);
     EXPECT_EQ(NewsOf(Foreground, c.window), c.foreground);
+    EXPECT_EQ(NewsOf(Restyled, c.window), c.restyled);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <psapi.h>
 
 #include <cstddef>
-#include <iterator>
 #include <optional>
 
 #include "bench/output.h"
@@ -57,13 +56,15 @@ StartFigures MeasureStart(const Program& program, const std::vector<Probe>& prob
 
 StartRuns MeasureStarts(const Programs& programs, int starts, const std::vector<Probe>& probes) {
   StartRuns runs;
-  const struct {
+  struct Contender {
     const Program& program;
     std::vector<StartFigures>& figures;
-  } contenders[] = {{programs.tavirel, runs.tavirel},
-                    {programs.lockBaseline, runs.lockBaseline},
-                    {programs.leastLock, runs.leastLock}};
-  const std::size_t count = std::size(contenders);
+  };
+  std::vector<Contender> contenders = {{programs.tavirel, runs.tavirel},
+                                       {programs.lockBaseline, runs.lockBaseline},
+                                       {programs.leastLock, runs.leastLock}};
+  if (programs.tavirelBefore) contenders.push_back({*programs.tavirelBefore, runs.tavirelBefore});
+  const std::size_t count = contenders.size();
   Progress("bench: warming up\n");
   for (const auto& contender : contenders) MeasureStart(contender.program, probes);
   for (int i = 0; i < starts; ++i) {

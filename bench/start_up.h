@@ -24,13 +24,15 @@ struct StartFigures {
 // in MeasureStarts' list of contenders.
 struct StartRuns {
   std::vector<StartFigures> tavirel;
-  std::vector<StartFigures> lockBaseline;  // baseline (a)
-  std::vector<StartFigures> leastLock;     // baseline (d)
+  std::vector<StartFigures> lockBaseline;   // baseline (a)
+  std::vector<StartFigures> leastLock;      // baseline (d)
+  std::vector<StartFigures> tavirelBefore;  // the build before, when there is one
 };
 
-// One unmeasured start of each program, then `starts` measured starts of
-// each, taking turns in an order that turns by one every round, so that none
-// of them always comes first.
+// One unmeasured start of each program (and of the build before, when
+// there is one), then `starts` measured starts of each, taking turns in an
+// order that turns by one every round, so that none of them always comes
+// first.
 StartRuns MeasureStarts(const Programs& programs, int starts, const std::vector<Probe>& probes);
 
 }  // namespace tavirel::bench

@@ -61,8 +61,9 @@ void PrintStartRows(const Options& options, const StartRuns& starts) {
   const std::vector<StartFigures>& tavirel = starts.tavirel;
   std::printf("Counted: %s.\n\n", tavirel.front().resourceSources.c_str());
   std::printf("| Figure | Tavirel | Baseline | Ratio |\n|---|---:|---:|---:|\n");
-  const std::pair<const std::vector<StartFigures>*, const char*> baselines[] = {
+  std::vector<std::pair<const std::vector<StartFigures>*, const char*>> baselines = {
       {&starts.lockBaseline, "(a)"}, {&starts.leastLock, "(d)"}};
+  if (!starts.tavirelBefore.empty()) baselines.push_back({&starts.tavirelBefore, "(before)"});
   for (const auto& [baseline, which] : baselines) {
     const double tStart = StartMedian(tavirel, &StartFigures::ms);
     const double bStart = StartMedian(*baseline, &StartFigures::ms);

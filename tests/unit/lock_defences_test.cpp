@@ -47,7 +47,7 @@ TEST_F(LockDefencesTest, ComeWithTheLockAndGoWithIt) {
   EXPECT_TRUE(host.processGuarded);
   EXPECT_TRUE(host.keyHookInstalled);
   EXPECT_TRUE(host.windowChangesWatched);
-  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Starting);
+  EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Gone) << "started once the window is on the screen";
   host.Advance(230);
   EXPECT_EQ(host.watchdogPhase, WatchdogPhase::Running);
   EXPECT_EQ(host.heartbeats, 10) << "a heartbeat at each tick of the hold";

@@ -54,8 +54,10 @@ class ScreenHoldTest : public testing::ProgramTest {
 
   ScreenHoldTest() { host.monitors = {kPrimary, kRight}; }
 
-  // Locked and unlocked as a user sees it: covers, keys and watchdog come and go together.
+  // Locked and unlocked as a user sees it: covers, keys and watchdog come
+  // and go together, the watchdog by the lock window's first tick.
   void ExpectHeld() {
+    host.Advance(23);
     EXPECT_TRUE(host.ScreenLocked());
     EXPECT_EQ(host.covers, std::vector<ScreenRect>{kRight});
   }

@@ -438,31 +438,43 @@ void LogEvents(const char* phase, size_t first, size_t last, LONGLONG origin) {
   }
 }
 
+// Starts this program again as the attacker of `action`, with the events it
+// signals (`acted`) and waits for (`release`) made anew; false when it
+// cannot be started.
+bool StartAttacker(const char* action, Shared* shared, DWORD probePid, HANDLE& acted,
+                   HANDLE& release, PROCESS_INFORMATION& process) {
+  std::memset(shared, 0, sizeof *shared);
+  acted = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"acted").c_str());
+  release = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"release").c_str());
+  ::ResetEvent(acted);
+  ::ResetEvent(release);
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  wchar_t command[MAX_PATH + 128];
+  std::swprintf(command, MAX_PATH + 128, L"\"%ls\" --act %hs %llx", self, action,
+                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(target)));
+  STARTUPINFOW startup = {sizeof startup};
+  if (!::CreateProcessW(self, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+    return false;
+  }
+  attackerPid = process.dwProcessId;
+  attackerThread = process.dwThreadId;
+  return true;
+}
+
 // Starts the attacker for `action`, gets its events, restores, lets it go.
 Row RunAction(const Action& action, Shared* shared, DWORD probePid) {
   Row row;
   row.name = action.name;
-  std::memset(shared, 0, sizeof *shared);
-  HANDLE acted = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"acted").c_str());
-  HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"release").c_str());
-  ::ResetEvent(acted);
-  ::ResetEvent(release);
-
-  wchar_t self[MAX_PATH];
-  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  wchar_t command[MAX_PATH + 128];
-  std::swprintf(command, MAX_PATH + 128, L"\"%ls\" --act %hs %llx", self, action.name,
-                static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(target)));
-  STARTUPINFOW startup = {sizeof startup};
+  HANDLE acted = nullptr;
+  HANDLE release = nullptr;
   PROCESS_INFORMATION process = {};
   const size_t start = events.size();
-  if (!::CreateProcessW(self, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+  if (!StartAttacker(action.name, shared, probePid, acted, release, process)) {
     row.result = "CreateProcess failed " + std::to_string(::GetLastError());
     return row;
   }
-  attackerPid = process.dwProcessId;
-  attackerThread = process.dwThreadId;
 
   bool done = false;
   for (int i = 0; i < 200 && !done; ++i) {
@@ -560,22 +572,10 @@ void Rate(const char* title, const char* action, Shared* shared, DWORD probePid)
     Pump(3000);
     end = Now();
   } else {
-    std::memset(shared, 0, sizeof *shared);
-    HANDLE acted = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"acted").c_str());
-    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, SharedName(probePid, L"release").c_str());
-    ::ResetEvent(acted);
-    ::ResetEvent(release);
-    wchar_t self[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-    wchar_t command[MAX_PATH + 128];
-    std::swprintf(command, MAX_PATH + 128, L"\"%ls\" --act %hs %llx", self, action,
-                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(target)));
-    STARTUPINFOW startup = {sizeof startup};
+    HANDLE acted = nullptr;
+    HANDLE release = nullptr;
     PROCESS_INFORMATION process = {};
-    if (::CreateProcessW(self, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &process)) {
-      attackerPid = process.dwProcessId;
-      attackerThread = process.dwThreadId;
+    if (StartAttacker(action, shared, probePid, acted, release, process)) {
       for (int i = 0; i < 400; ++i) {
         if (Pump(50, acted)) break;
       }

@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
   const StartRuns starts = MeasureStarts(programs, options.starts, probes);
   const AttackRuns attacks = MeasureAttacks(programs, probes);
   const CpuRuns cpu = MeasureCpuRounds(options, programs, probes);
-  const TimerMessageRates rates = MeasureTimerMessages(options, programs.tavirel, probes);
+  // A run of start-up only prints no timer messages: none are counted.
+  const TimerMessageRates rates = options.rounds > 0
+                                      ? MeasureTimerMessages(options, programs.tavirel, probes)
+                                      : TimerMessageRates{};
   PrintTable(options, starts, attacks, cpu, rates);
   return 0;
 }

@@ -154,8 +154,8 @@ enum class ChangedWindow {
 // looked (bits, so that reports that come together are looked at once).
 using HoldNews = unsigned;
 inline constexpr HoldNews kNewsNone = 0;
-inline constexpr HoldNews kNewsWindows = 1;  // its windows, as at each tick
-inline constexpr HoldNews kNewsInside = 2;   // thoroughly: also regions, windows inside and owned
+inline constexpr HoldNews kNewsWindows = 1;   // its windows, as at each tick
+inline constexpr HoldNews kNewsThorough = 2;  // and thoroughly: regions, windows inside and owned
 inline constexpr HoldNews kNewsInputDesktop = 4;  // the desktop receiving the input
 inline constexpr HoldNews kNewsWatchdog = 8;      // the watchdog started watching, or ended
 

@@ -18,16 +18,16 @@ namespace {
 
 using NotifyIconCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
 
-// The shell's library, loaded at the first icon call: nothing the lock
-// window needs to be shown and painted is in it, and loading it costs a
-// start-up under Wine about a tenth of the whole.
+// The shell's library, loaded on the background thread at the first icon
+// call: nothing the lock window needs to be shown and painted is in it.
 NotifyIconCall LoadNotifyIcon() {
   const HMODULE shell = ::LoadLibraryW(L"shell32.dll");
   const auto call = shell ? reinterpret_cast<NotifyIconCall>(reinterpret_cast<void*>(
                                 ::GetProcAddress(shell, "Shell_NotifyIconA")))
                           : nullptr;
-  if (!call)
+  if (!call) {
     ReportFailure(u"loading the notification icon's library", SystemMessage(::GetLastError()));
+  }
   return call;
 }
 
@@ -39,8 +39,9 @@ NotifyIconCall LoadNotifyIcon() {
 // lock in front meanwhile. A call the same as the last one still waiting is
 // not queued again: another program that broadcasts "TaskbarCreated" again
 // and again while the notification area does not answer would pile them up.
-// The calls wait until the program first has time for a timer (Release):
-// the system makes timer messages only once the windows are painted.
+// The calls wait until the program first has time for a timer
+// (ReleaseIconCalls): the system makes a timer message only when nothing
+// else waits, the first paints included.
 struct Win32Host::IconCalls {
   SRWLOCK lock = SRWLOCK_INIT;
   // Under lock.
@@ -132,10 +133,7 @@ int Win32Host::RunMessageLoop() {
 }
 
 void Win32Host::AfterMessage(const MSG& message) {
-  if (message.message == WM_TIMER && !iconCallsReleased_) {
-    iconCallsReleased_ = true;
-    ReleaseIconCalls();
-  }
+  if (message.message == WM_TIMER) ReleaseIconCalls();
   if (const HoldNews news = news_.Take(); news != kNewsNone) runtime_->Told(news);
   // The system makes a timer message only when no other message waits, and
   // another program can keep the queue full. (A queue that empties gets its

@@ -104,7 +104,8 @@ class Win32Host : public WindowSystem, public Host {
   // hold, then the hold if its timer's tick is late; at the first timer
   // message, the notification-icon calls.
   void AfterMessage(const MSG& message);
-  // The notification-icon calls wait until the windows are painted (see IconCalls).
+  // The notification-icon calls wait until the windows are painted (see
+  // IconCalls); nothing once they have been let go.
   void ReleaseIconCalls();
   void DrainIconCalls();
   // Whether a window is one that holds the screen, and the report that
@@ -144,7 +145,6 @@ class Win32Host : public WindowSystem, public Host {
   // shared with its job (see ShellNotifyIcon).
   struct IconCalls;
   std::shared_ptr<IconCalls> iconCalls_;
-  bool iconCallsReleased_ = false;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
 };

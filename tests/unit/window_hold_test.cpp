@@ -161,12 +161,12 @@ TEST(NewsOf, LooksAtWhatTheChangeMayHaveTouched) {
     ChangedWindow window;
     HoldNews shown, hidden, moved, reordered, reparented, foreground, restyled;
   } cases[] = {
-      {Held, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
-       kNewsInside},
-      {InsideHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
-       kNewsInside},
-      {OwnedByHeld, kNewsInside, kNewsNone, kNewsInside, kNewsInside, kNewsInside, kNewsInside,
-       kNewsInside},
+      {Held, kNewsThorough, kNewsThorough, kNewsThorough, kNewsThorough, kNewsThorough,
+       kNewsThorough, kNewsThorough},
+      {InsideHeld, kNewsThorough, kNewsNone, kNewsThorough, kNewsThorough, kNewsThorough,
+       kNewsThorough, kNewsThorough},
+      {OwnedByHeld, kNewsThorough, kNewsNone, kNewsThorough, kNewsThorough, kNewsThorough,
+       kNewsThorough, kNewsThorough},
       {OtherProgram, kNewsWindows, kNewsNone, kNewsNone, kNewsWindows, kNewsNone, kNewsWindows,
        kNewsNone},
       {Unheld, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone, kNewsNone},

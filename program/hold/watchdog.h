@@ -23,6 +23,8 @@
 // instance of the program (it never takes the instance mutex).
 #pragma once
 
+#include <optional>
+
 #include "forms/host.h"
 #include "forms/start_arguments.h"
 #include "program/background_thread.h"
@@ -68,6 +70,8 @@ class WatchdogProcess {
   // id meanwhile, so that the launcher's child is the watchdog and no other.
   UniqueKernelObject launcher_;
   DWORD launcherId_ = 0;
+  // When the launcher was first seen ended while its watchdog was not listed yet.
+  std::optional<DWORD> launcherEndSeenAt_;
   UniqueKernelObject watchdog_;
   UniqueKernelObject heart_;
   UniqueView heartView_;

@@ -63,9 +63,12 @@ StartedProcess StartProcess(const ProcessStart& start) {
     startup.wShowWindow =
         start.window == ProcessStart::Window::Minimized ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE;
   }
+  SECURITY_ATTRIBUTES process{sizeof process, start.processSecurity, FALSE};
+  SECURITY_ATTRIBUTES thread{sizeof thread, start.threadSecurity, FALSE};
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(start.program.empty() ? nullptr : start.program.c_str(), commandLine.data(),
-                        nullptr, nullptr, start.inheritHandles, 0, nullptr,
+                        start.processSecurity ? &process : nullptr,
+                        start.threadSecurity ? &thread : nullptr, start.inheritHandles, 0, nullptr,
                         start.folder.empty() ? nullptr : start.folder.c_str(), &startup,
                         &started)) {
     return {nullptr, 0, ::GetLastError()};

@@ -98,6 +98,10 @@ struct ProcessStart {
   // keyboard or without it.
   enum class Window { AsItChooses, Minimized, MinimizedWithoutFocus };
   Window window = Window::AsItChooses;
+  // The descriptors of its process and its first thread; the system's
+  // defaults when null.
+  PSECURITY_DESCRIPTOR processSecurity = nullptr;
+  PSECURITY_DESCRIPTOR threadSecurity = nullptr;
 };
 // Starts a process and returns its handle (the thread's is closed), or the
 // system's reason why it could not.

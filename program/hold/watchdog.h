@@ -14,10 +14,20 @@
 // Neither is a descendant of the other: the watchdog is started through a
 // launcher, a third start of the program file that starts it and ends at
 // once, and a program the watchdog starts is no process it watches; so ending
-// a process with its tree ends that one only. Nothing another program can send or set makes the
-// watchdog let go: no window, no event. At unlock this process ends its watchdog
-// itself, by the handle it holds; when the session ends, the system ends
-// both, and the watchdog, asking the system, starts nothing.
+// a process with its tree ends that one only.
+//
+// The launcher and the watchdog are guarded as the locked process is (see
+// process_guard.h), from their start: each is made with the guarded
+// descriptors of its process and first thread, and guards every later
+// thread of its own first thing. So the user's programs can neither end,
+// suspend, read, write nor run code in them; nor can this process end its
+// watchdog, for the same reason. It lets it go instead: at unlock it sets
+// the watchdog's release, an event that only this process may set (the
+// event's descriptor gives the user's programs waiting on it and nothing
+// more, and this process's own handle cannot be had by them). Nothing else
+// another program can send or set makes the watchdog let go: it has no
+// window. When the session ends, the system ends both, and the watchdog,
+// asking the system, starts nothing.
 //
 // The watchdog has no window and no icon, and it does not count as a running
 // instance of the program (it never takes the instance mutex).
@@ -48,7 +58,8 @@ class WatchdogProcess {
   Outcome Start();
   // How the watchdog stands, without waiting.
   WatchdogStatus Check();
-  // Ends the watchdog (after its launcher, should it still be starting it).
+  // Lets the watchdog go, and one its launcher is still starting as soon as
+  // it starts.
   void End();
   // The hold has just run: one more beat for the watchdog to read.
   void Beat();
@@ -56,6 +67,8 @@ class WatchdogProcess {
  private:
   // The shared memory of the heartbeat, made at the first start.
   Outcome MakeHeart();
+  // The release of the watchdogs of this lock, made at its first start.
+  Outcome MakeRelease();
   // The watchdog started by the launcher, found by its parent's id.
   bool FindWatchdog();
   // Has the end of the process reported; should the wait not be had, the
@@ -73,6 +86,9 @@ class WatchdogProcess {
   // When the launcher was first seen ended while its watchdog was not listed yet.
   std::optional<DWORD> launcherEndSeenAt_;
   UniqueKernelObject watchdog_;
+  // Set at unlock: every watchdog started while the screen was locked ends
+  // without starting anything.
+  UniqueKernelObject release_;
   UniqueKernelObject heart_;
   UniqueView heartView_;
   volatile LONG* beats_ = nullptr;  // in heartView_

@@ -582,32 +582,6 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
   scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
 }
 
-// Every event the watchdog holds, taken out of it and set, then the locked
-// process ended: nothing another program can set disarms the watchdog.
-void EveryEventOfTheWatchdogSetThenEnded(Bypass& test, Scene& scene) {
-  std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), scene.app.process->Id());
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
-  const UniqueKernelObject watchdog(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, watchdogs.front()));
-  ASSERT_NE(watchdog, nullptr);
-  int set = 0;
-  for (std::uintptr_t value = 4; value < 0x4000; value += 4) {
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(watchdog.get(), reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(),
-                           &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-      continue;
-    }
-    const UniqueKernelObject owned(copy);
-    if (::SetEvent(copy)) ++set;
-  }
-  Pause(300ms);
-  ASSERT_NO_FATAL_FAILURE(EndAndTakeOnTheRestarted(test, scene));
-  scene.note += "; " + std::to_string(set) + " events of the watchdog had been set";
-}
-
 // Suspended as Resource Monitor and Process Explorer do: its lock window
 // stays on the screen but no longer keeps it. The watchdog starts a stand-in,
 // whose lock window is in front within 3 s; once it is unlocked and the
@@ -698,48 +672,100 @@ void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
   });
 }
 
-// What Task Manager, which Ctrl+Alt+Del reaches over the lock, offers
-// against the locked program, run with the user's own rights: "End task"
-// and "End process tree" (PROCESS_TERMINATE), "Create dump file" (its
-// memory read), suspending it, and rewriting its rights first. Each is
-// refused; the last only on Windows: Wine lets a process's owner rewrite
-// its rights whatever they say.
-void TaskManagersWaysWithTheUsersRights(Bypass&, Scene& scene) {
-  const struct {
+// What Task Manager, which Ctrl+Alt+Del reaches over the lock, and any
+// other program run with the user's own rights can do with the locked
+// program and its watchdog: "End task" and "End process tree" (ending it),
+// "Create dump file" (its memory read), suspending it, writing its memory,
+// loading a library into it (a thread of its own made in it), taking its
+// handles, rewriting its rights first; and with each of their threads:
+// ending one, suspending it, reading or setting what it runs. Each is
+// refused; rewriting the rights only on Windows: Wine lets an object's owner
+// rewrite its rights whatever they say.
+void TheUsersRightsOverTheLockAndItsWatchdog(Bypass& test, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  std::vector<DWORD> watchdogs;
+  ASSERT_TRUE(WaitUntil([&] {
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  struct Way {
     const char* way;
     DWORD access;
     bool windowsOnly;
-  } ways[] = {
+  };
+  const Way processWays[] = {
       {"ending it", PROCESS_TERMINATE, false},
       {"reading its memory", PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, false},
       {"suspending it", PROCESS_SUSPEND_RESUME, false},
       {"writing its memory", PROCESS_VM_WRITE | PROCESS_VM_OPERATION, false},
+      {"loading a library into it",
+       PROCESS_CREATE_THREAD | PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+       false},
+      {"taking its handles", PROCESS_DUP_HANDLE, false},
       {"rewriting its rights", WRITE_DAC, true},
   };
+  const Way threadWays[] = {
+      {"ending a thread", THREAD_TERMINATE, false},
+      {"suspending a thread", THREAD_SUSPEND_RESUME, false},
+      {"reading what a thread runs", THREAD_GET_CONTEXT, false},
+      {"setting what a thread runs", THREAD_SET_CONTEXT, false},
+      {"rewriting a thread's rights", WRITE_DAC, true},
+  };
   std::string granted;
-  for (const auto& way : ways) {
-    const UniqueKernelObject process(::OpenProcess(way.access, FALSE, scene.app.process->Id()));
-    if (process) granted += std::string(granted.empty() ? "" : ", ") + way.way;
-    if (way.windowsOnly && RunningUnderWine()) continue;
-    EXPECT_EQ(process, nullptr) << way.way << " was granted to the user";
+  const auto expectRefused = [&](const std::string& whose, const Way& way, HANDLE opened) {
+    const UniqueKernelObject owned(opened);
+    if (owned) granted += (granted.empty() ? "" : ", ") + whose + ": " + way.way;
+    if (way.windowsOnly && RunningUnderWine()) return;
+    EXPECT_EQ(owned, nullptr) << whose << ": " << way.way << " was granted to the user";
+  };
+  std::size_t threads = 0;
+  for (const auto& [whose, id] : {std::pair<std::string, DWORD>{"the locked program", locked},
+                                  {"its watchdog", watchdogs.front()}}) {
+    for (const Way& way : processWays)
+      expectRefused(whose, way, ::OpenProcess(way.access, FALSE, id));
+    const std::vector<DWORD> ofIt = ThreadsOf(id);
+    EXPECT_FALSE(ofIt.empty()) << whose << " has no threads";
+    threads += ofIt.size();
+    for (const DWORD thread : ofIt) {
+      for (const Way& way : threadWays) {
+        expectRefused(whose, way, ::OpenThread(way.access, FALSE, thread));
+      }
+    }
   }
-  scene.note = "granted to the user: " + (granted.empty() ? std::string("nothing") : granted);
+  scene.note = "granted to the user, over both processes and their " + std::to_string(threads) +
+               " threads: " + (granted.empty() ? std::string("nothing") : granted);
 }
 
 // taskkill /f /im Tavirel.exe, as Task Manager's "Run new task" starts it
-// with the user's rights: the watchdog ends, the locked program refuses,
-// stays and starts another watchdog.
+// with the user's rights: the locked program and its watchdog both refuse,
+// and both stay.
 void TaskkillWithTheUsersRights(Bypass& test, Scene& scene) {
-  ANewWatchdogAfter(test, scene, [&](DWORD) -> std::string {
-    wchar_t system[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-    std::wstring error;
-    Process taskkill = Process::Start(std::wstring(system, length) + L"\\taskkill.exe",
-                                      test.Folder().Path(), &error, L"/f /im Tavirel.exe");
-    EXPECT_TRUE(taskkill.Started()) << Utf8(error);
-    EXPECT_TRUE(taskkill.WaitForExit());
-    return "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0));
-  });
+  const DWORD locked = scene.app.process->Id();
+  std::vector<DWORD> watchdogs;
+  ASSERT_TRUE(WaitUntil([&] {
+    watchdogs = WatchdogsOf(test.Program(), locked);
+    return watchdogs.size() == 1;
+  })) << watchdogs.size()
+      << " watchdogs";
+  // Their ends, as any program may wait for them.
+  const UniqueKernelObject ends[] = {
+      UniqueKernelObject(::OpenProcess(SYNCHRONIZE, FALSE, locked)),
+      UniqueKernelObject(::OpenProcess(SYNCHRONIZE, FALSE, watchdogs.front()))};
+  ASSERT_TRUE(ends[0] && ends[1]);
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  std::wstring error;
+  Process taskkill = Process::Start(std::wstring(system, length) + L"\\taskkill.exe",
+                                    test.Folder().Path(), &error, L"/f /im Tavirel.exe");
+  ASSERT_TRUE(taskkill.Started()) << Utf8(error);
+  ASSERT_TRUE(taskkill.WaitForExit());
+  // A process that taskkill ended has ended by now, or ends within moments.
+  const HANDLE either[] = {ends[0].get(), ends[1].get()};
+  EXPECT_EQ(::WaitForMultipleObjects(2, either, FALSE, 1000), WAIT_TIMEOUT)
+      << "the locked program or its watchdog ended";
+  scene.note = "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0)) +
+               "; the locked program and its watchdog stayed";
 }
 
 void WatchdogEndedByAnotherProgram(Bypass& test, Scene& scene) {
@@ -1043,20 +1069,18 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{
             "our password and Confirm (确认) given to the set-password panel of a restarted lock",
             From::kUnlockPanel, TheSetPasswordPanelOfARestartedLock(true)},
-        BypassCase{"the watchdog ended by another program", From::kUnlockPanel,
+        BypassCase{"the watchdog ended by an elevated program", From::kUnlockPanel,
                    &WatchdogEndedByAnotherProgram},
         BypassCase{"End process tree on the program, run elevated", From::kUnlockPanel,
                    &ProgramEndedWithItsTree},
-        BypassCase{"Task Manager's ways with the user's rights", From::kUnlockPanel,
-                   &TaskManagersWaysWithTheUsersRights},
+        BypassCase{"the user's rights over the lock, its watchdog and their threads",
+                   From::kUnlockPanel, &TheUsersRightsOverTheLockAndItsWatchdog},
         BypassCase{"taskkill /f /im Tavirel.exe with the user's rights", From::kUnlockPanel,
                    &TaskkillWithTheUsersRights},
         BypassCase{"End process tree on the watchdog", From::kUnlockPanel,
                    &WatchdogEndedWithItsTree},
         BypassCase{"the session's end forged to every window, then the program ended",
                    From::kUnlockPanel, &SessionEndForgedThenEnded},
-        BypassCase{"every event of the watchdog set, then the program ended", From::kUnlockPanel,
-                   &EveryEventOfTheWatchdogSetThenEnded},
         BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
         BypassCase{"hidden while three threads keep its queue full", From::kUnlockPanel,
                    &HiddenUnderAFlood},

@@ -135,6 +135,19 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
   return found;
 }
 
+std::vector<DWORD> ThreadsOf(DWORD id) {
+  std::vector<DWORD> threads;
+  const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0)));
+  if (!snapshot) return threads;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+       more = ::Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID == id) threads.push_back(entry.th32ThreadID);
+  }
+  return threads;
+}
+
 std::optional<DWORD> ParentOf(DWORD id) {
   const UniqueKernelObject snapshot(ValidOrNull(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)));
   if (!snapshot) return std::nullopt;

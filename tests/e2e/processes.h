@@ -60,6 +60,8 @@ UniqueKernelObject OpenAsAdministrator(DWORD id, DWORD access);
 
 // The processes that run the program file `exe`, however its path is written.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe);
+// The threads of process `id` running now.
+std::vector<DWORD> ThreadsOf(DWORD id);
 // The id of the process that started process `id`; nothing when `id` does not run.
 std::optional<DWORD> ParentOf(DWORD id);
 // Ends every process of the program file, again until none is left for a

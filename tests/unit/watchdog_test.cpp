@@ -17,30 +17,35 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
     StartArguments start;
   } cases[] = {
       {u"", {}},
-      {u"--tavirel-watchdog 1234 5678", {StartRole::Watchdog, 1234, 5678}},
-      {u"--tavirel-start-watchdog 8 4294967295", {StartRole::WatchdogLauncher, 8, 4294967295u}},
-      {u"--tavirel-watchdog 18446744073709551615 1",
-       {StartRole::Watchdog, 18446744073709551615u, 1}},
-      {u"--tavirel-watchdog 1 18446744073709551615",
-       {StartRole::Watchdog, 1, 18446744073709551615u}},
+      {u"--tavirel-watchdog 1234 5678 12 16 0", {StartRole::Watchdog, 1234, 5678, 12, 16, 0}},
+      {u"--tavirel-start-watchdog 8 4294967295 20 0 24",
+       {StartRole::WatchdogLauncher, 8, 4294967295u, 20, 0, 24}},
+      {u"--tavirel-watchdog 18446744073709551615 1 2 3 4",
+       {StartRole::Watchdog, 18446744073709551615u, 1, 2, 3, 4}},
+      {u"--tavirel-watchdog 1 2 3 4 18446744073709551615",
+       {StartRole::Watchdog, 1, 2, 3, 4, 18446744073709551615u}},
+      {u"--tavirel-held-files 28 32", {.passwordFile = 28, .guessesFile = 32}},
+      {u"--tavirel-held-files 0 32", {.guessesFile = 32}},
       // Anything else starts the program as a user would.
-      {u"--tavirel-watchdog 1234", {}},
-      {u"--tavirel-watchdog 1234 5678 9", {}},
-      {u"--tavirel-watchdog  1234 5678", {}},
-      {u"--tavirel-watchdog 1234 5678 ", {}},
-      {u"--tavirel-watchdog 12a4 5678", {}},
-      {u"--tavirel-watchdog -1 5678", {}},
-      {u"--tavirel-watchdog 18446744073709551616 1", {}},
-      {u"--tavirel-watchdog 1 18446744073709551616", {}},
-      {u"--TAVIREL-WATCHDOG 1 2", {}},
+      {u"--tavirel-watchdog 1234 5678 12 16", {}},
+      {u"--tavirel-watchdog 1234 5678 12 16 0 9", {}},
+      {u"--tavirel-watchdog  1234 5678 12 16 0", {}},
+      {u"--tavirel-watchdog 1234 5678 12 16 0 ", {}},
+      {u"--tavirel-watchdog 12a4 5678 12 16 0", {}},
+      {u"--tavirel-watchdog -1 5678 12 16 0", {}},
+      {u"--tavirel-watchdog 18446744073709551616 1 2 3 4", {}},
+      {u"--tavirel-watchdog 1 2 3 4 18446744073709551616", {}},
+      {u"--TAVIREL-WATCHDOG 1 2 3 4 5", {}},
+      {u"--tavirel-held-files 28", {}},
+      {u"--tavirel-held-files 28 32 36", {}},
       {u"--tavirel-start", {}},
       {u"--tavirel-start-watchdog", {}},
-      {u"/tavirel-watchdog 1 2", {}},
+      {u"/tavirel-watchdog 1 2 3 4 5", {}},
   };
   for (const auto& c : cases) {
     const std::string shown(c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(ParseStartArguments(c.arguments), c.start) << '"' << shown << '"';
-    if (c.start.role != StartRole::Program) {
+    if (c.start != StartArguments{}) {
       EXPECT_EQ(FormatStartArguments(c.start), c.arguments) << '"' << shown << '"';
     }
   }

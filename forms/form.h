@@ -109,6 +109,8 @@ class Form {
 
   virtual void Form_Load() {}
   virtual void Form_QueryUnload(UnloadMode /*mode*/, bool& /*cancel*/) {}
+  // The window is about to be destroyed: the unload was not cancelled.
+  virtual void Form_Unload() {}
   virtual void Form_Resize() {}
   // A mouse message over the window, with the low word of its position. A
   // notification icon's callback arrives here too, carrying the mouse
@@ -116,6 +118,9 @@ class Form {
   virtual void Form_MouseMove(std::uint32_t /*lowWordOfPosition*/) {}
   // The taskbar was created anew (Explorer restarted): its icons are gone.
   virtual void Form_TaskbarCreated() {}
+  // A window that locks the screen is being loaded: what this window shows
+  // of what the lock keeps to itself (the password) it shows no more.
+  virtual void Form_ScreenLocking() {}
   // The system is about to sleep or hibernate, or it turned the console
   // display off (the standby of a machine that does not sleep): the screen
   // goes dark now, and what it shows when it comes back was decided now.

@@ -17,7 +17,8 @@ Form2::Form2(Runtime& runtime)
       Picture2(ControlNamed("Picture2")),
       Text3(ControlNamed("Text3")),
       TSY(ControlNamed("TSY")),
-      Image1(ControlNamed("Image1")) {
+      Image1(ControlNamed("Image1")),
+      files_(runtime.host()) {
   Handle(ControlNamed("Command1"), &Form2::Command1_Click);
   Handle(ControlNamed("Command2"), &Form2::Command2_Click);
   Handle(ControlNamed("Command3"), &Form2::Command3_Click);
@@ -34,14 +35,33 @@ Form2::Form2(Runtime& runtime)
 void Form2::Form_Load() {
   ConfirmCountdown = 1;
   WebCountdown = 60;
-  // A missing, unreadable or empty file gives the empty field, which leaves
-  // the window on its set-password panel asking for a password.
-  FilePassword = ReadPasswordField(runtime().host());
+  // Held first: what is read is what the lock keeps for itself. A missing,
+  // unreadable or empty file gives the empty field, which leaves the window
+  // on its set-password panel asking for a password; one that another
+  // program holds is waited for (KeepFilesHeld).
+  files_.Hold();
+  FilePassword = files_.PasswordInUse() ? Text() : ReadPasswordField(runtime().host());
   Text1.SetText(FilePassword);
   Text2.SetText(FilePassword);
   // A lock that was ended and started again is still within the pause.
   prompt_ = u"请输入密码解锁";
   FollowGuessPause(KnownWrongGuesses());
+}
+
+void Form2::Form_Unload() {
+  files_.Release();
+}
+
+void Form2::KeepFilesHeld() {
+  const bool waiting = files_.PasswordInUse();
+  files_.Hold();
+  if (!waiting || files_.PasswordInUse()) return;
+  // Let go by whoever held it (another lock window, unlocked): the stored
+  // password is known now, or there is none.
+  FilePassword = ReadPasswordField(runtime().host());
+  Text1.SetText(FilePassword);
+  Text2.SetText(FilePassword);
+  Command1_Click();
 }
 
 void Form2::Form_QueryUnload(UnloadMode mode, bool& cancel) {
@@ -65,7 +85,9 @@ void Form2::Form_Resize() {
 
 void Form2::Command1_Click() {
   // Whatever the boxes hold by now (a key held down as the lock came up,
-  // text pasted or sent), a stored password is the one that unlocks.
+  // text pasted or sent), a stored password is the one that unlocks; one
+  // not known yet is waited for.
+  if (files_.PasswordInUse()) return;
   if (PasswordStored()) {
     Accept(FilePassword);
   } else if (Text1.GetText().empty()) {
@@ -77,10 +99,14 @@ void Form2::Command1_Click() {
   }
 }
 
-void Form2::Accept(const Text& password) {
-  AcceptedPassword = password;
+void Form2::Accept(Text password) {
+  AcceptedPassword = std::move(password);
   Picture1.SetVisible(false);
   Picture2.SetVisible(true);
+  // Hidden from now on, the boxes would hold the password for any program
+  // to read.
+  Text1.SetText(u"");
+  Text2.SetText(u"");
 }
 
 void Form2::Command2_Click() {
@@ -156,6 +182,7 @@ void Form2::Timer1_Timer() {
   Label4.SetVisible(!Label4.Visible());
   TSY.SetVisible(!TSY.Visible());
   UpdateGuessPause();
+  KeepFilesHeld();
 }
 
 void Form2::Timer2_Timer() {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "forms/form.h"
+#include "store/lock_files.h"
 #include "store/wrong_guesses_file.h"
 
 namespace tavirel {
@@ -40,12 +41,14 @@ class Form2 : public Form {
   void Form_Load() override;
   // Refuses every close but the program's own.
   void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
+  // Lets the files go.
+  void Form_Unload() override;
   // Keeps the panels in the middle and the picture over the whole window.
   void Form_Resize() override;
   void Command1_Click();  // "确认": sets the password typed twice, or takes the stored one
   void Command2_Click();  // "取消": closes the window while no password is stored
   void Command3_Click();  // "确定": unlocks with the right password
-  void Timer1_Timer();    // the countdown caption, and the prompts blinking
+  void Timer1_Timer();    // the countdown caption, the prompts blinking, the files held
   void Timer2_Timer();    // keeps the window in front of everything and whole
   void Timer3_Timer();    // confirms the set-password panel with the stored password
   void Timer5_Timer();    // opens the maker's second page after a minute
@@ -60,8 +63,12 @@ class Form2 : public Form {
   Control& Image1;
 
  private:
-  bool PasswordStored() const { return !FilePassword.empty(); }
-  void Accept(const Text& password);
+  // A password is stored: read, or in a file that another program holds.
+  bool PasswordStored() const { return !FilePassword.empty() || files_.PasswordInUse(); }
+  // Holds the files not held yet; takes the password once another program
+  // lets its file go.
+  void KeepFilesHeld();
+  void Accept(Text password);
   // The wrong passwords so far: the file's, unless it could not be written.
   WrongGuesses KnownWrongGuesses();
   void RecordWrongGuess();
@@ -81,6 +88,8 @@ class Form2 : public Form {
   // Milliseconds of the pause left when last looked at, at tick count pauseSeenAt_.
   std::int64_t pauseLeft_ = 0;
   std::uint32_t pauseSeenAt_ = 0;
+  // The password file and the count, held while the window is loaded.
+  LockFiles files_;
   // The wrong passwords as last known; whether the file holds them too.
   WrongGuesses wrongGuesses_;
   bool wrongGuessesStored_ = true;

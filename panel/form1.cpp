@@ -93,7 +93,14 @@ void Form1::Command5_Click() {
   if (!started.ok) host.MsgBox(*this, u"无法打开官方主页:" + started.reason);
 }
 
+void Form1::Form_ScreenLocking() {
+  Text1.SetText(u"");
+}
+
 void Form1::Timer1_Timer() {
+  // While the lock window is loaded, nobody can see the panel, and any
+  // program could read the box.
+  if (lockWindow_.Loaded()) return;
   Text1.SetText(ReadPasswordLines(runtime().host()));
 }
 

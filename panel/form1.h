@@ -33,6 +33,8 @@ class Form1 : public Form {
   void Form_MouseMove(std::uint32_t lowWordOfPosition) override;
   // Explorer restarted: the icon is added again.
   void Form_TaskbarCreated() override;
+  // The lock window is loading: the password goes from the panel's box.
+  void Form_ScreenLocking() override;
   void Command1_Click();  // "开启锁屏": lock now
   void Command2_Click();  // "密码↑修改": change the password
   void Command3_Click();  // "开机启动": start with Windows
@@ -40,7 +42,7 @@ class Form1 : public Form {
   void Command5_Click();  // "官方主页": the maker's home page
   void Command6_Click();  // "开启监控模式": start the idle monitor
   void Command7_Click();  // "取消监控": stop the idle monitor
-  void Timer1_Timer();    // shows the stored password, once a second
+  void Timer1_Timer();    // shows the stored password once a second, unless the screen is locked
 
   Control& Text1;
   Control& Timer1;

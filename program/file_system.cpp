@@ -74,20 +74,27 @@ void FlushUnderName(const std::wstring& path) {
 
 std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes) {
   const std::wstring name = Wide(path);
-  UniqueFile file(::CreateFileW(name.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const UniqueFile file(::CreateFileW(name.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
+  return ReadWholeFile(file.get(), maxBytes);
+}
+
+std::optional<std::string> ReadWholeFile(HANDLE file, std::size_t maxBytes) {
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(file.get(), &size) || static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+  if (!::GetFileSizeEx(file, &size) || static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
     return std::nullopt;
   }
   std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
     DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
-                    nullptr)) {
+    if (!::ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read,
+                    &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
       return std::nullopt;
     }
     if (read == 0) break;  // shorter than it was a moment ago
@@ -95,6 +102,34 @@ std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes) {
   }
   bytes.resize(done);
   return bytes;
+}
+
+Outcome RewriteWholeFile(HANDLE file, std::string_view bytes) {
+  // A held file is small (see the callers); what fits a DWORD is enough.
+  if (bytes.size() > MAXDWORD) return Outcome::Failure(SystemMessage(ERROR_FILE_TOO_LARGE));
+  OVERLAPPED at{};
+  DWORD written = 0;
+  if (!bytes.empty() &&
+      (!::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at) ||
+       written != bytes.size())) {
+    return LastError();
+  }
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+  if (!::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) ||
+      !::FlushFileBuffers(file)) {
+    return LastError();
+  }
+  return Outcome::Success();
+}
+
+Outcome DeleteOnceClosed(HANDLE file) {
+  if (const Outcome emptied = RewriteWholeFile(file, {}); !emptied.ok) return emptied;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return LastError();
+  }
+  return Outcome::Success();
 }
 
 // What holds after a power cut: the new content reached the disk (flushed)

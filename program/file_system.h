@@ -23,6 +23,16 @@ std::optional<std::string> ReadWholeFile(TextView path, std::size_t maxBytes);
 // as before.
 Outcome ReplaceWholeFile(TextView path, std::string_view bytes);
 
+// The same through a handle of the file (one the program holds): read and
+// rewritten in place, at the start whatever its file position (other
+// processes may share the handle's file). A rewrite that fails half way
+// leaves a file shorter than either content, which nobody else can have
+// read meanwhile.
+std::optional<std::string> ReadWholeFile(HANDLE file, std::size_t maxBytes);
+Outcome RewriteWholeFile(HANDLE file, std::string_view bytes);
+// Empties the file and has it deleted once its last handle is closed.
+Outcome DeleteOnceClosed(HANDLE file);
+
 // The stored name of the first file (not folder) that `path` names; else empty.
 Text StoredFileName(TextView path);
 

@@ -69,11 +69,13 @@ struct Win32Host::IconCalls {
 };
 
 Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
-                     BackgroundThread& background)
+                     BackgroundThread& background,
+                     const std::array<std::uint64_t, 2>& inheritedFiles)
     : module_(module),
       nameTaken_(nameTaken),
       background_(background),
       iconCalls_(std::make_shared<IconCalls>()) {
+  heldFiles_.Inherit(inheritedFiles);
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 
   if (const WindowDc screen(nullptr); screen.get()) {
@@ -368,10 +370,12 @@ Text Win32Host::InputBox(Form& owner, TextView prompt, TextView title, TextView 
 }
 
 std::optional<std::string> Win32Host::ReadFile(TextView path, std::size_t maxBytes) {
+  if (const HANDLE held = heldFiles_.Of(path)) return ReadWholeFile(held, maxBytes);
   return ReadWholeFile(path, maxBytes);
 }
 
 Outcome Win32Host::ReplaceFile(TextView path, std::string_view bytes) {
+  if (const HANDLE held = heldFiles_.Of(path)) return RewriteWholeFile(held, bytes);
   return ReplaceWholeFile(path, bytes);
 }
 
@@ -380,7 +384,20 @@ Text Win32Host::Dir(TextView path) {
 }
 
 Outcome Win32Host::DeleteFile(TextView path) {
+  if (const HANDLE held = heldFiles_.Of(path)) return DeleteOnceClosed(held);
   return RemoveFile(path);
+}
+
+FileHold Win32Host::HoldFile(TextView path) {
+  return heldFiles_.Hold(path);
+}
+
+void Win32Host::ReleaseFiles() {
+  heldFiles_.Release();
+}
+
+bool Win32Host::FilesHeld() {
+  return heldFiles_.AllHeld();
 }
 
 Text Win32Host::FromAnsi(std::string_view bytes) {

@@ -11,6 +11,7 @@
 #include "forms/runtime.h"
 #include "forms/window_system.h"
 #include "program/handles.h"
+#include "program/held_files.h"
 #include "program/hold/hold_news.h"
 #include "program/hold/process_guard.h"
 #include "program/hold/shell_key_hook.h"
@@ -26,8 +27,10 @@ class Win32Host : public WindowSystem, public Host {
   // `nameTaken`: whether the program's instance name was taken when this
   // one started. `pictures` decodes and scales the windows' pictures; it may
   // already be preparing some on `background`, which also makes the calls
-  // that wait on other programs.
-  Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures, BackgroundThread& background);
+  // that wait on other programs. `inheritedFiles`: the handles of held files
+  // that a watchdog passed down (StartArguments::heldFiles).
+  Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures, BackgroundThread& background,
+            const std::array<std::uint64_t, 2>& inheritedFiles);
   ~Win32Host() override;
   Win32Host(const Win32Host&) = delete;
   Win32Host& operator=(const Win32Host&) = delete;
@@ -68,6 +71,9 @@ class Win32Host : public WindowSystem, public Host {
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
   Text Dir(TextView path) override;
   Outcome DeleteFile(TextView path) override;
+  FileHold HoldFile(TextView path) override;
+  void ReleaseFiles() override;
+  bool FilesHeld() override;
   Text FromAnsi(std::string_view bytes) override;
   std::optional<std::string> ToAnsi(TextView text) override;
   Outcome Shell(TextView commandLine) override;
@@ -139,7 +145,8 @@ class Win32Host : public WindowSystem, public Host {
   HoldNewsPost news_;
   ShellKeyHook shellKeys_;
   ProcessGuard processGuard_;
-  WatchdogProcess watchdog_{news_, background_};
+  HeldFiles heldFiles_;
+  WatchdogProcess watchdog_{news_, background_, heldFiles_};
   WindowReports windowReports_{news_, &Win32Host::HoldsScreen};
   // The notification-icon calls not yet made by the background thread,
   // shared with its job (see ShellNotifyIcon).

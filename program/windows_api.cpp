@@ -107,8 +107,13 @@ std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
   const UniqueFile file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::nullopt;
+  return IdentityOf(file.get());
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!file || !::GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+  if (!::GetFileInformationByHandle(file, &information)) return std::nullopt;
   return FileIdentity{
       information.dwVolumeSerialNumber,
       static_cast<std::uint64_t>(information.nFileIndexHigh) << 32 | information.nFileIndexLow};

@@ -72,6 +72,8 @@ struct FileIdentity {
 };
 // Nothing when the file cannot be opened.
 std::optional<FileIdentity> IdentityOf(const std::wstring& path);
+// The same through a handle of the file.
+std::optional<FileIdentity> IdentityOf(HANDLE file);
 
 // The folder of the program file, as a path that names it on its own (a
 // drive's root keeps its backslash: "C:" alone would be drive C's current

@@ -39,6 +39,7 @@
 #include "forms/start_arguments.h"
 #include "program/background_thread.h"
 #include "program/handles.h"
+#include "program/held_files.h"
 #include "program/hold/hold_news.h"
 
 namespace tavirel::win32 {
@@ -52,14 +53,16 @@ int RunLauncher(const StartArguments& start);
 // each (kNewsWatchdog): the hold looks then, not on every tick.
 class WatchdogProcess {
  public:
-  WatchdogProcess(HoldNewsPost& news, BackgroundThread& background)
-      : news_(news), background_(background) {}
+  // The watchdog passes `files` down to a program it starts in this one's
+  // place, which no other program may open.
+  WatchdogProcess(HoldNewsPost& news, BackgroundThread& background, const HeldFiles& files)
+      : news_(news), background_(background), files_(files) {}
   // Starts the launcher of a watchdog; returns at once.
   Outcome Start();
   // How the watchdog stands, without waiting.
   WatchdogStatus Check();
   // Lets the watchdog go, and one its launcher is still starting as soon as
-  // it starts.
+  // it starts; returns once the watchdog has ended (within a second).
   void End();
   // The hold has just run: one more beat for the watchdog to read.
   void Beat();
@@ -79,6 +82,7 @@ class WatchdogProcess {
 
   HoldNewsPost& news_;
   BackgroundThread& background_;
+  const HeldFiles& files_;
   // Kept open while its watchdog lives: the system gives no other process its
   // id meanwhile, so that the launcher's child is the watchdog and no other.
   UniqueKernelObject launcher_;

@@ -4,7 +4,8 @@
 //   - the lock window's load, when the program starts and again from the
 //     panel's "开启锁屏": the unlock panel and the password that unlocks, or
 //     the set-password panel asking for one ("密码不能为空", whose "取消"
-//     closes the window);
+//     closes the window); a file that another program holds is waited for,
+//     and its password unlocks once it is let go;
 //   - the panel's display, read once a second into its text box (Text1, an
 //     ordinary text box another process can read): what it shows, with the
 //     panel answering messages and no message box coming up;
@@ -178,8 +179,13 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
   // The lock window shows the row's outcome of its load, and is then
   // unlocked or closed by its "取消" as that outcome allows.
   void ExpectLockLoad(const Process& app, const std::optional<std::string>& unlocksWith) {
-    const std::optional<LockPanel> panel = LockWindow::WaitForEitherPanel(app.Id());
+    std::optional<LockPanel> panel = LockWindow::WaitForEitherPanel(app.Id());
     ASSERT_TRUE(panel.has_value()) << "no lock window with either panel";
+    if (GetParam().obstacle == Obstacle::kHeldExclusively) {
+      ASSERT_NO_FATAL_FAILURE(ExpectTheFileWaitedFor(app, *panel));
+      panel = LockWindow::WaitForEitherPanel(app.Id());
+      ASSERT_TRUE(panel.has_value()) << "no lock window with either panel";
+    }
     if (unlocksWith) {
       ASSERT_EQ(*panel, LockPanel::kUnlocking) << "the lock window shows " << Describe(*panel);
       LockWindow lock;
@@ -194,6 +200,25 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     EXPECT_TRUE(set->AsksForAPassword())
         << "\"确认\" with empty boxes gives \"" << TextOf(set->Caption()) << "\"";
     ASSERT_TRUE(set->CancelUntilGone()) << "\"取消\" left the lock window up";
+  }
+
+  // A password file that another program holds is stored, but cannot be
+  // read: the lock waits on its set-password panel, whose "取消" closes
+  // nothing, and takes the password once the file is let go.
+  void ExpectTheFileWaitedFor(const Process& app, LockPanel panel) {
+    ASSERT_EQ(panel, LockPanel::kSetting) << "the lock window shows " << Describe(panel);
+    const std::optional<SetPasswordPanel> set = SetPasswordPanel::Find(app.Id());
+    ASSERT_TRUE(set.has_value());
+    ASSERT_TRUE(Click(set->Cancel()));
+    // Typed after the click, a character in a box shows the click was taken.
+    ASSERT_TRUE(Click(set->Boxes().front()));
+    Type(L"x");
+    ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(set->Boxes().front()) == 1; }))
+        << "the set-password panel takes no typing";
+    ASSERT_TRUE(::IsWindow(set->Window())) << "\"取消\" closed the lock window";
+    Lift();
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(set->Confirm()); }))
+        << "the password file was let go, and the set-password panel stays";
   }
 
   // Waits until the panel's display shows `bytes` decoded.
@@ -314,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "abc\r\n",
                     Obstacle::kHeldExclusively,
                     "",
-                    std::nullopt,
+                    "abc",
                     false,
                     // Windows refuses to replace a file open without sharing;
                     // Wine refuses to replace a file that is open at all.

@@ -67,7 +67,7 @@ TEST_F(PasswordFileIdentity, AChangeKeepsTheFilesAttributesAndLeavesNoTemporaryF
     // A password of its own for each row, so that a change shows.
     const std::string password = "row" + std::to_string(++row);
     ::SetFileAttributesW(PasswordFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-    ASSERT_TRUE(WriteFileBytes(PasswordFile(), old));
+    ASSERT_TRUE(WriteFileWhenFree(PasswordFile(), old));
     ASSERT_TRUE(::SetFileAttributesW(PasswordFile().c_str(), c.attributes));
     std::optional<HeldFile> hold;
     if (c.share) {

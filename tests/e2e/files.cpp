@@ -61,8 +61,9 @@ bool TempFolder::Remove() {
 }
 
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes) {
-  UniqueFile file(ValidOrNull(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr)));
+  UniqueFile file(ValidOrNull(::CreateFileW(
+      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file) return false;
   DWORD written = 0;
   const bool ok =

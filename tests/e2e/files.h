@@ -30,7 +30,10 @@ class TempFolder {
   std::wstring path_;
 };
 
-// Writes exactly `bytes`, replacing the file.
+// Writes exactly `bytes`, replacing the file, as an editor does: opened so
+// that the program may go on reading it meanwhile (its panel reads it once a
+// second). False when the program holds it, as it does while its screen is
+// locked.
 bool WriteFileBytes(const std::wstring& path, std::string_view bytes);
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
 bool CopyFileTo(const std::wstring& from, const std::wstring& to);
@@ -38,7 +41,9 @@ bool FileExists(const std::wstring& path);
 // Creates the folder and any missing parents.
 bool MakeFolders(const std::wstring& path);
 // Writes exactly `bytes`, replacing the file, and tries again while another
-// program has it open without sharing it.
+// program has it open without sharing it: the program holds its files while
+// its screen is locked, and its watchdog holds them until it has heard of
+// the unlock, a moment after the lock window went.
 bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes);
 bool SetReadOnly(const std::wstring& path, bool readOnly);
 

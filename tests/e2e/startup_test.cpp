@@ -16,15 +16,18 @@ TEST_F(Startup, LocksTheWholeScreenWithOneWindowAndHidesThePanelAndTheMonitor) {
   ASSERT_NE(app, nullptr);
 
   // The monitor window is shown for a moment at start-up, after the lock
-  // window, and hides itself on its first tick. The panel's password display
-  // is first filled a second after start-up has finished, so once it shows
-  // the password the monitor has come and gone; from then on exactly one
-  // window of the process is visible.
-  std::optional<ControlPanel> panel;
+  // window, and hides itself on its first tick (10 ms). The lock window's
+  // countdown caption is first written at the first tick of its 555 ms
+  // timer, so once it reads so the monitor has come and gone; from then on
+  // exactly one window of the process is visible.
   ASSERT_TRUE(WaitUntil([&] {
-    panel = ControlPanel::Find(app->Id());
-    return panel && !TextOf(panel->Display()).empty();
-  })) << "the panel never showed the password";
+    for (const HWND window : TopLevelWindows(app->Id())) {
+      for (const HWND child : Descendants(window)) {
+        if (IsCountdown(TextOf(child))) return true;
+      }
+    }
+    return false;
+  })) << "the lock window never wrote its countdown";
   std::vector<HWND> visible;
   const bool settled = WaitUntil([&] {
     visible = VisibleTopLevelWindows(app->Id());

@@ -73,7 +73,7 @@ void TavirelTest::TearDown() {
 
 void TavirelTest::WritePasswordFile(std::string_view bytes) {
   const std::wstring path = PasswordFile();
-  ASSERT_TRUE(WriteFileBytes(path, bytes)) << "cannot write " << Utf8(path);
+  ASSERT_TRUE(WriteFileWhenFree(path, bytes)) << "cannot write " << Utf8(path);
 }
 
 std::vector<std::string> TavirelTest::OtherFiles() const {

@@ -192,6 +192,15 @@ class FakeHost : public WindowSystem, public Host {
   };
   std::map<Text, std::string, NameLess> files;
   std::set<Text, NameLess> lockedFiles;  // held open by another program: neither read nor written
+  // The files the program holds (HoldFile), and those of them it deleted,
+  // which go when it lets them go.
+  std::set<Text, NameLess> heldFiles;
+  std::set<Text, NameLess> deletedWhileHeld;
+  // Whether another program can open the file now: it exists, and neither
+  // the program nor another one holds it.
+  bool OpenToOthers(TextView path) const {
+    return files.contains(path) && !heldFiles.contains(path) && !lockedFiles.contains(path);
+  }
   std::set<Text, NameLess> folders = {u"C:\\Tavirel"};  // where shortcuts can be saved
   bool scriptShellMissing = false;
   // The windows (by Name) that the system cannot make, as when it is out of memory.
@@ -227,6 +236,9 @@ class FakeHost : public WindowSystem, public Host {
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
   Text Dir(TextView path) override;
   Outcome DeleteFile(TextView path) override;
+  FileHold HoldFile(TextView path) override;
+  void ReleaseFiles() override;
+  bool FilesHeld() override;
   Text FromAnsi(std::string_view bytes) override;
   std::optional<std::string> ToAnsi(TextView text) override;
   Outcome Shell(TextView commandLine) override;
@@ -273,6 +285,8 @@ class FakeHost : public WindowSystem, public Host {
   std::map<const Form*, int> ticksDelivered_;
   const Form* active_ = nullptr;
   bool quit_ = false;
+  // The files the program asked to hold that another program held then.
+  std::set<Text, NameLess> heldByOthers_;
 };
 
 }  // namespace tavirel::testing

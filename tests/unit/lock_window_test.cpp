@@ -31,6 +31,9 @@ TEST_F(LockWindowTest, ConfirmsTheStoredPasswordByItselfAtTheFirstCountdownTick)
   EXPECT_EQ(lock.AcceptedPassword, u"abc");
   EXPECT_EQ(lock.TSY.Caption(), u"请输入密码解锁");
   EXPECT_EQ(lock.Text3.GetText(), u"");
+  // Hidden now, the set-password boxes would hold it for any program to read.
+  EXPECT_EQ(lock.Text1.GetText(), u"");
+  EXPECT_EQ(lock.Text2.GetText(), u"");
 }
 
 TEST_F(LockWindowTest, UnlocksOnlyOnTheExactPassword) {

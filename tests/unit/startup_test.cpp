@@ -21,12 +21,15 @@ TEST_F(StartupTest, AFirstStartLocksStartsTheMonitorAndHidesThePanelBehindItsIco
   EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(StartupTest, ThePanelShowsTheFileOnceASecond) {
+TEST_F(StartupTest, ThePanelShowsTheFileOnceASecondWhileTheScreenIsUnlocked) {
   program.Start();
+  host.Advance(2900);
+  EXPECT_EQ(panel.Text1.GetText(), u"") << "locked from the start";
+  ASSERT_NO_FATAL_FAILURE(Unlock());  // at 3000 ms
   host.Advance(999);
   EXPECT_EQ(panel.Text1.GetText(), u"");
   host.Advance(1);
-  EXPECT_EQ(panel.Text1.GetText(), u"abc\r\n");
+  EXPECT_EQ(panel.Text1.GetText(), u"abc\r\n") << "at the first tick after the unlock";
   host.Type(panel.Text1, u"typed");
   host.files[u"C:\\Tavirel\\Zazived.ini"] = "one\r\ntwo";
   host.Advance(1000);
@@ -35,6 +38,14 @@ TEST_F(StartupTest, ThePanelShowsTheFileOnceASecond) {
   host.Advance(1000);
   EXPECT_EQ(panel.Text1.GetText(), u"");
   EXPECT_TRUE(host.messages.empty());
+
+  host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
+  host.Advance(1000);
+  ASSERT_EQ(panel.Text1.GetText(), u"abc\r\n");
+  program.runtime.Show(lock);
+  EXPECT_EQ(panel.Text1.GetText(), u"") << "emptied as the lock window loads";
+  host.Advance(5000);
+  EXPECT_EQ(panel.Text1.GetText(), u"") << "and empty while it is loaded";
 }
 
 TEST_F(StartupTest, ASecondInstanceKeepsOnlyItsLockWindowAndEndsWithIt) {

@@ -17,15 +17,15 @@ TEST(StartArguments, OnlyTheProgramsOwnArgumentsExactlyAsWrittenStartAnythingBut
     StartArguments start;
   } cases[] = {
       {u"", {}},
-      {u"--tavirel-watchdog 1234 5678 12 16 0", {StartRole::Watchdog, 1234, 5678, 12, 16, 0}},
+      {u"--tavirel-watchdog 1234 5678 12 16 0", {StartRole::Watchdog, 1234, 5678, 12, {16, 0}}},
       {u"--tavirel-start-watchdog 8 4294967295 20 0 24",
-       {StartRole::WatchdogLauncher, 8, 4294967295u, 20, 0, 24}},
+       {StartRole::WatchdogLauncher, 8, 4294967295u, 20, {0, 24}}},
       {u"--tavirel-watchdog 18446744073709551615 1 2 3 4",
-       {StartRole::Watchdog, 18446744073709551615u, 1, 2, 3, 4}},
+       {StartRole::Watchdog, 18446744073709551615u, 1, 2, {3, 4}}},
       {u"--tavirel-watchdog 1 2 3 4 18446744073709551615",
-       {StartRole::Watchdog, 1, 2, 3, 4, 18446744073709551615u}},
-      {u"--tavirel-held-files 28 32", {.passwordFile = 28, .guessesFile = 32}},
-      {u"--tavirel-held-files 0 32", {.guessesFile = 32}},
+       {StartRole::Watchdog, 1, 2, 3, {4, 18446744073709551615u}}},
+      {u"--tavirel-held-files 28 32", {.heldFiles = {28, 32}}},
+      {u"--tavirel-held-files 0 32", {.heldFiles = {0, 32}}},
       // Anything else starts the program as a user would.
       {u"--tavirel-watchdog 1234 5678 12 16", {}},
       {u"--tavirel-watchdog 1234 5678 12 16 0 9", {}},

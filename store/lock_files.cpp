@@ -1,0 +1,26 @@
+#include "store/lock_files.h"
+
+#include "store/password_file.h"
+#include "store/wrong_guesses_file.h"
+
+namespace tavirel {
+
+FileHold LockFiles::HoldOne(FileHold now, const Text& path) {
+  return now == FileHold::Held ? now : host_.HoldFile(path);
+}
+
+void LockFiles::Hold() {
+  if (passwordPath_.empty()) {
+    passwordPath_ = PasswordFilePath(host_);
+    guessesPath_ = WrongGuessesFilePath(host_);
+  }
+  password_ = HoldOne(password_, passwordPath_);
+  guesses_ = HoldOne(guesses_, guessesPath_);
+}
+
+void LockFiles::Release() {
+  host_.ReleaseFiles();
+  password_ = guesses_ = FileHold::Missing;
+}
+
+}  // namespace tavirel

@@ -121,17 +121,41 @@ void Win32Host::DestroyAllWindows() {
 
 int Win32Host::RunMessageLoop() {
   MSG message{};
+  HWND charsOf = nullptr;  // the window a key typed was just translated for
   for (;;) {
-    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    bool input = false;
+    const BOOL got = NextMessage(message, charsOf, input);
     if (got == 0) break;  // WM_QUIT
     if (got == -1) return 1;
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
     }
+    // Either way a key typed was translated: by TranslateMessage here, or
+    // by the dialog manager, which does it for the keys it does not keep.
+    charsOf = input && (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN)
+                  ? message.hwnd
+                  : nullptr;
     AfterMessage(message);
   }
   return static_cast<int>(message.wParam);
+}
+
+// The system hands out the messages posted to the thread before its input,
+// and another program may post to the lock window without pause: the keys
+// and clicks of the user would wait behind every one of them, for as long
+// as they come and then until the queue is through (Windows keeps up to
+// 10 000 of them, Wine all). So the input goes first, and right after a key
+// the characters that its translation posted, at the end of that queue: the
+// filter on them is looked at only after a key the user typed, so that
+// keys posted by another program cost no look through a full queue.
+BOOL Win32Host::NextMessage(MSG& message, HWND charsOf, bool& input) {
+  if (charsOf && (::PeekMessageW(&message, charsOf, WM_CHAR, WM_DEADCHAR, PM_REMOVE) ||
+                  ::PeekMessageW(&message, charsOf, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))) {
+    return TRUE;
+  }
+  input = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT) != FALSE;
+  return input ? TRUE : ::GetMessageW(&message, nullptr, 0, 0);
 }
 
 void Win32Host::AfterMessage(const MSG& message) {

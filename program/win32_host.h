@@ -103,6 +103,9 @@ class Win32Host : public WindowSystem, public Host {
   std::shared_ptr<NativeForm> Find(const Form& form) const;
   HWND OwnerWindow(const Form& form) const;
   bool IsFormWindow(HWND window) const;
+  // The message loop's next message: the user's input before the messages
+  // posted to the thread (see there); `input` says whether it was input.
+  static BOOL NextMessage(MSG& message, HWND charsOf, bool& input);
   // Gives a keyboard message of a form to the dialog manager; true when it took it.
   bool RouteDialogKeys(MSG& message);
   static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);

@@ -520,11 +520,20 @@ void TheForegroundTakenBetweenKeys(Bypass&, Scene& scene) {
   const LockWindow& lock = scene.app.lock;
   ASSERT_NO_FATAL_FAILURE(lock.ClearBox());
   int taken = 0;
+  int typed = 0;
   for (const wchar_t key : std::wstring_view(L"abc")) {
     if (other->TakeForeground()) ++taken;
     ASSERT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == lock.Window(); }))
         << "the lock did not take the foreground back from " << Describe(::GetForegroundWindow());
     Type(std::wstring_view(&key, 1));
+    ++typed;
+    // The key is in the box before the other window takes the foreground
+    // again, as a person's next key comes after the last one arrived: a key
+    // the lock has not read yet when its window loses the foreground is no
+    // longer the lock's (Wine drops it).
+    ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == typed; }))
+        << "the unlock box holds " << TextLengthOf(lock.Box()).value_or(-1) << " of " << typed
+        << " characters";
   }
   EXPECT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == 3; }))
       << "the unlock box holds " << TextLengthOf(lock.Box()).value_or(-1) << " of 3 characters";
@@ -582,10 +591,6 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
   scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
 }
 
-// Suspended as Resource Monitor and Process Explorer do: its lock window
-// stays on the screen but no longer keeps it. The watchdog starts a stand-in,
-// whose lock window is in front within 3 s; once it is unlocked and the
-// suspended program resumed, that one holds the screen again.
 // Three threads of another program keep the lock's queue full while the
 // lock window is hidden: no timer message comes while one waits, yet the
 // hold puts the window back (the message loop runs it between messages);
@@ -605,6 +610,23 @@ void HiddenUnderAFlood(Bypass&, Scene& scene) {
   scene.note = std::to_string(posted) + " messages posted while the lock window was hidden";
 }
 
+// The same, and the flood goes on while the owner types and clicks: the
+// keys and clicks reach the lock window all the same, before the messages
+// the flood keeps in its queue.
+void HiddenAndTypedIntoUnderAFlood(Bypass&, Scene& scene) {
+  const HWND window = scene.app.lock.Window();
+  auto flood = std::make_shared<MessageFlood>(window, 3);
+  scene.keep.push_back(flood);
+  Pause(300ms);
+  ::ShowWindow(window, SW_HIDE);
+  ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
+  scene.note = std::to_string(flood->Posted()) + " messages posted by the time the lock was whole";
+}
+
+// Suspended as Resource Monitor and Process Explorer do: its lock window
+// stays on the screen but no longer keeps it. The watchdog starts a stand-in,
+// whose lock window is in front within 3 s; once it is unlocked and the
+// suspended program resumed, that one holds the screen again.
 void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
   ASSERT_TRUE(WaitUntil([&] { return !WatchdogsOf(test.Program(), locked).empty(); }))
@@ -1084,6 +1106,8 @@ INSTANTIATE_TEST_SUITE_P(
         BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
         BypassCase{"hidden while three threads keep its queue full", From::kUnlockPanel,
                    &HiddenUnderAFlood},
+        BypassCase{"hidden and typed into while three threads keep its queue full",
+                   From::kUnlockPanel, &HiddenAndTypedIntoUnderAFlood},
         BypassCase{"SetParent of the lock window to a hidden window", From::kUnlockPanel,
                    &MadeAChildOfAHiddenWindow},
         BypassCase{"forged WM_DESTROY and WM_NCDESTROY, then ShowWindow SW_HIDE",

@@ -12,6 +12,24 @@
 // Two kinds of window hold the screen: the lock window, which is kept in
 // front and active, and the covers of the other monitors, which are kept on
 // top but never take the foreground from it.
+//
+// Nothing stays over the lock: a window of another program that lies above
+// the lock window on its monitor again at the next look, after the lock put
+// itself on top (a window in a band of the system's above every program's
+// topmost windows, such as Task Manager's "Always on top"; one its program
+// puts back on top as often as the lock does), is hidden, and shown again
+// at the unlock unless its own program showed it meanwhile. The system's
+// input and accessibility tools stay where they are.
+//
+// One lock at a time holds the screen. A lock window that finds the lock
+// window of another process of the same program file in front of it, whole
+// and with its hold running, waits behind it without fighting, so that two
+// locks never take the screen in turns; it holds the screen again once that
+// one is gone or stands still. Which one waits is decided by the one that
+// waits (WaitsBehind), never by the one in front: a lock never lets go of
+// the screen because of another window, so a process that runs the
+// program's file but not its code (any program can start one and run code
+// of its own in it) gains nothing by showing a window like the lock's.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +40,41 @@
 
 namespace tavirel {
 
+// A window of another program, as the window system names it.
+using ForeignWindow = std::uintptr_t;
+
+// A window of another program that lies above a lock window on its monitor.
+struct WindowAbove {
+  ForeignWindow window = 0;
+  // One of the system's input and accessibility tools (the on-screen or
+  // touch keyboard, the magnifier, a screen reader, an input method's
+  // window): a user may need it to type the password.
+  bool inputTool = false;
+};
+
+// The lock window of another process of this program's file that lies in
+// front of a lock window, as far as the window system tells. Any program
+// can register a window class of the same name and make a window of it,
+// and run code of its own in a process of this program's file; so what
+// counts is that the window holds the screen as a lock window does and that
+// its hold runs, and for a lock that holds its files, that it is the lock
+// this one stands in for.
+struct LockInFront {
+  ForeignWindow window = 0;
+  bool formClass = false;        // of the class of the program's windows
+  bool sameProgramFile = false;  // its process runs this program's file (the file, not a name)
+  bool visible = false;
+  bool topmost = false;
+  bool overItsMonitor = false;  // it covers its whole monitor
+  // Its process is the locked one that this process stands in for (the
+  // watchdog started this one in its place, with its files).
+  bool standsInFor = false;
+};
+
 enum class HoldRole {
   Front,  // the lock window: on top of everything, active, over its whole monitor
   Cover,  // a cover of another monitor: on top of everything, never active
 };
-
-// A window of another program, as the window system names it.
-using ForeignWindow = std::uintptr_t;
 
 // A window that holds the screen, as the window system sees it now.
 struct SeenWindow {
@@ -50,11 +96,6 @@ struct SeenWindow {
   // The lock window: the first window of the screen. A cover: no visible
   // window of another program lies above it.
   bool first = true;
-  // The foreground window is the lock window of an instance started later,
-  // which the older one lets have the screen until it is unlocked: two
-  // windows taking the foreground in turn would leave the user able to type
-  // into neither.
-  bool givesWay = false;
   // Where the window is and the whole monitor it is to cover, for a window
   // that covers a monitor (a cover, the maximized lock window).
   std::optional<ScreenRect> place;
@@ -64,11 +105,25 @@ struct SeenWindow {
   bool foreignExStyle = false;  // layered, transparent to clicks, or (lock) never activated
   bool disabled = false;        // it, or one of its controls
 
+  // The lock window: the visible windows of other programs that lie above
+  // it on its monitor, the topmost first; and the first visible window of
+  // another program there, above it or below, when that is the lock window
+  // of another process of the program's file.
+  std::vector<WindowAbove> above;
+  std::optional<LockInFront> lockInFront;
+
   // --- Looked at on a thorough look only; as the program made them otherwise ---
   bool shaped = false;  // cut down to a window region
   // Visible windows of other programs inside it (children at any depth) or
   // owned by it, which lie over it and take clicks and keys.
   std::vector<ForeignWindow> intruders;
+
+  // --- What the hold decided from what it saw before (ScreenHold) ---
+  // The lock waits behind the lock in front of it (WaitsBehind).
+  bool waitsBehind = false;
+  // Windows above it that were above it at the last look too, after it had
+  // put itself on top, and are to be hidden (HidesOverTheLock).
+  std::vector<ForeignWindow> overTheLock;
 };
 
 enum class ShowFix {
@@ -81,11 +136,12 @@ enum class ShowFix {
 
 // What is put back, in the order the window system applies it.
 struct WindowFixes {
-  bool remake = false;   // made anew (a cover that does not exist)
-  bool detach = false;   // no parent, a top-level popup again
-  bool reown = false;    // the owner the program gave it
-  bool unshape = false;  // no window region
-  bool restyle = false;  // its extended style as the program set it
+  std::optional<ForeignWindow> behind;  // right behind this window, without taking the foreground
+  bool remake = false;                  // made anew (a cover that does not exist)
+  bool detach = false;                  // no parent, a top-level popup again
+  bool reown = false;                   // the owner the program gave it
+  bool unshape = false;                 // no window region
+  bool restyle = false;                 // its extended style as the program set it
   bool enable = false;
   // Other programs' windows hidden, without waiting for their programs:
   // a window whose thread does not answer takes no input either.
@@ -101,24 +157,35 @@ struct WindowFixes {
 
 WindowFixes FixesFor(const SeenWindow& seen);
 
-// The foreground window, when it belongs to another process, as far as it
-// matters whether the lock gives way to it (SeenWindow::givesWay). Any
-// program can register a window class of the same name and make a window
-// of it, so the class is not enough: the process must run the very program
-// file this one runs, and the window must hold its screen as a lock window
-// does.
-struct ForeignForeground {
-  bool formClass = false;        // of the class of the program's windows
-  bool sameProgramFile = false;  // its process runs this program's file (the file, not a name)
-  bool startedLater = false;     // its process started after this one
-  bool visible = false;
-  bool topmost = false;
-  bool overItsMonitor = false;  // it covers its whole monitor
-};
+// Whether a lock waits behind the lock in front of it rather than holding
+// the screen: only while that one holds the screen (a lock window shown,
+// topmost and over its whole monitor) and its hold runs (`beating`). A lock
+// that holds its files (Host::FilesHeld) holds the screen as well: no other
+// lock of its folder can hold them, but the lock it stands in for, which
+// shares them; one that cannot hold them, because another lock loaded
+// before it does, waits behind any lock in front of it.
+bool WaitsBehind(const LockInFront& other, bool holdsItsFiles, bool beating);
 
-// Whether the lock gives way to that window: the lock window of an instance
-// started later.
-bool GivesWayTo(const ForeignForeground& foreground);
+// Whether a window above the lock window is hidden: one above it at the
+// last look too, after the lock had put itself on top, unless it is an
+// input or accessibility tool.
+bool HidesOverTheLock(const WindowAbove& above, bool aboveAtTheLastLook);
+
+// Whether another lock's hold still runs, from the counts of its beats (its
+// hold's runs) that it answered when asked now and then: while the count
+// went up within the last kLockSilence. A lock that never answered does not
+// run, for all that is known.
+inline constexpr std::uint32_t kLockSilence = 2000;
+inline constexpr std::uint32_t kLockAskedEvery = 500;
+class BeatsSeen {
+ public:
+  void Answered(std::optional<std::uint32_t> beats, std::uint32_t now);
+  bool Beating(std::uint32_t now) const { return lastBeat_ && now - beatAt_ < kLockSilence; }
+
+ private:
+  std::optional<std::uint32_t> lastBeat_;
+  std::uint32_t beatAt_ = 0;
+};
 
 // --- Told by the system ---
 //

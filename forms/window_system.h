@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "forms/form.h"
@@ -25,8 +26,9 @@ class WindowSystem {
   // handles): the window then does not load.
   virtual bool CreateWindowFor(Form& form) = 0;
   virtual void DestroyWindowFor(Form& form) = 0;
-  // Makes the window visible and active; the first time after a load, in its design's state.
-  virtual void ShowWindowFor(Form& form) = 0;
+  // Makes the window visible and, with `activate`, active (in front, with
+  // the keyboard); the first time after a load, in its design's state.
+  virtual void ShowWindowFor(Form& form, bool activate) = 0;
   virtual void HideWindowFor(Form& form) = 0;
   // Shows, activates and restores the window from the minimized state.
   virtual void RestoreWindowFor(Form& form) = 0;
@@ -52,6 +54,15 @@ class WindowSystem {
   // Puts back what FixesFor decided. Fails only when a window to be made
   // anew cannot be made.
   virtual Outcome Fix(Form& form, std::size_t index, const WindowFixes& fixes) = 0;
+  // Asks the lock window of another process how often its hold has run;
+  // returns its latest answer since the last question, nothing when it gave
+  // none. Waits for nobody: the answer to this question comes later.
+  virtual std::optional<std::uint32_t> AskBeats(ForeignWindow lock) = 0;
+  // Whether a window of another program exists and is visible.
+  virtual bool IsShown(ForeignWindow window) = 0;
+  // Shows a window of another program that the hold hid, where it was,
+  // without activating it and without waiting for its program.
+  virtual void ShowAgain(ForeignWindow window) = 0;
   // Starts a timer, or restarts it, to tick every control.Interval() milliseconds.
   virtual void StartTimer(Control& timer) = 0;
   virtual void StopTimer(Control& timer) = 0;

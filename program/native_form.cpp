@@ -103,7 +103,7 @@ bool NativeForm::Create() {
 }
 // --- Showing ---
 
-void NativeForm::Show() {
+void NativeForm::Show(bool activate) {
   if (!hwnd_ || muted_) return;
   if (!shownOnce_) {
     shownOnce_ = true;
@@ -122,9 +122,9 @@ void NativeForm::Show() {
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
   } else {
-    ::ShowWindow(hwnd_, SW_SHOW);
+    ::ShowWindow(hwnd_, activate ? SW_SHOW : SW_SHOWNA);
   }
-  if (hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
+  if (activate && hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
 }
 
 void NativeForm::Hide() {
@@ -158,10 +158,8 @@ SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
     seen.exists = false;
     return seen;
   }
-  const HWND foreground = ::GetForegroundWindow();
-  seen.active = foreground == hwnd_;
+  seen.active = ::GetForegroundWindow() == hwnd_;
   seen.first = ::GetTopWindow(nullptr) == hwnd_;
-  seen.givesWay = !seen.active && IsNewerInstancesLockWindow(foreground);
   if (held_.owner) held_.owner = context_.buttonlessOwner();
   LookAtWindow(hwnd_, held_, thorough, seen);
   // A control disabled by another program shuts the user out as surely:
@@ -171,14 +169,15 @@ SeenWindow NativeForm::LookAt(std::size_t index, bool thorough) {
       seen.disabled = true;
     }
   }
+  if (monitorStale_ && WholeMonitor(hwnd_, monitor_)) monitorStale_ = false;
   if (seen.maximizes && design.frame == FrameStyle::None) {
     // A maximized window without a frame covers its whole monitor.
-    if (monitorStale_ && WholeMonitor(hwnd_, monitor_)) monitorStale_ = false;
     RECT now{};
     ::GetWindowRect(hwnd_, &now);
     seen.place = ToScreenRect(now);
     seen.monitor = ToScreenRect(monitor_);
   }
+  if (design.locksScreen) LookAround(hwnd_, monitor_, context_.standsInFor, seen);
   return seen;
 }
 
@@ -446,6 +445,10 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == context_.taskbarCreated && message != 0) {
         runtime_.TaskbarCreated(form_);
         return 0;
+      }
+      if (message == context_.holdBeatsMessage && message != 0) {
+        // Another lock window asks whether this one's hold runs.
+        return form_.design().locksScreen && context_.holdBeats ? context_.holdBeats() : 0;
       }
       break;
   }

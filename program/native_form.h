@@ -45,7 +45,8 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   HWND Window() const { return window_.get(); }
   HICON Icon() const { return smallIcon_.get(); }
 
-  void Show();
+  // The first show after a load takes the foreground whatever `activate` says.
+  void Show(bool activate);
   void Hide();
   void Restore();
   // The window and its covers as WindowSystem::LookAt and Fix see them:

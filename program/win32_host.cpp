@@ -16,6 +16,9 @@ namespace tavirel::win32 {
 
 namespace {
 
+// How long the first question to another lock window waits for its answer.
+constexpr UINT kFirstBeatsWait = 50;
+
 using NotifyIconCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
 
 // The shell's library, loaded on the background thread at the first icon
@@ -69,13 +72,20 @@ struct Win32Host::IconCalls {
 };
 
 Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
-                     BackgroundThread& background,
-                     const std::array<std::uint64_t, 2>& inheritedFiles)
+                     BackgroundThread& background, const StartArguments& start)
     : module_(module),
       nameTaken_(nameTaken),
       background_(background),
       iconCalls_(std::make_shared<IconCalls>()) {
-  heldFiles_.Inherit(inheritedFiles);
+  heldFiles_.Inherit(start.heldFiles);
+  // A process handle that this process holds, of another process: the one
+  // it stands in for; anything else is somebody else's command line.
+  const HANDLE standsInFor =
+      reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(start.lockProcess));
+  if (start.lockProcess != 0 &&
+      WatchesAnotherProcess(::GetProcessId(standsInFor), ::GetCurrentProcessId())) {
+    standsInFor_.reset(standsInFor);
+  }
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 
   if (const WindowDc screen(nullptr); screen.get()) {
@@ -100,6 +110,9 @@ Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
   context_.taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
   context_.windowMayBeLost = &Win32Host::WindowMayBeLost;
   context_.heldWindowChanged = &Win32Host::HeldWindowChanged;
+  context_.holdBeatsMessage = ::RegisterWindowMessageW(L"Tavirel.HoldBeats");
+  context_.holdBeats = &Win32Host::HoldBeats;
+  context_.standsInFor = standsInFor_.get();
   context_.buttonlessOwner = &Win32Host::ButtonlessOwner;
   current_ = this;
   messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
@@ -306,8 +319,8 @@ void Win32Host::DestroyWindowFor(Form& form) {
   window->Destroy();
 }
 
-void Win32Host::ShowWindowFor(Form& form) {
-  if (const auto window = Find(form)) window->Show();
+void Win32Host::ShowWindowFor(Form& form, bool activate) {
+  if (const auto window = Find(form)) window->Show(activate);
 }
 
 void Win32Host::HideWindowFor(Form& form) {
@@ -568,7 +581,51 @@ void Win32Host::EndWatchdog() {
 }
 
 void Win32Host::Heartbeat() {
+  ++beats_;
   watchdog_.Beat();
+}
+
+std::uint32_t Win32Host::HoldBeats() {
+  return current_ ? current_->beats_ : 0;
+}
+
+std::optional<std::uint32_t> Win32Host::AskBeats(ForeignWindow lock) {
+  const HWND window = reinterpret_cast<HWND>(lock);
+  std::optional<std::uint32_t> answer;
+  if (window != askedBeats_) {
+    // The first question to a lock window waits a moment for the answer,
+    // which one whose hold runs gives at once: a lock that comes up behind
+    // another knows at its first look that it is to wait.
+    askedBeats_ = window;
+    beatsAnswer_.reset();
+    DWORD_PTR beats = 0;
+    if (::SendMessageTimeoutW(window, context_.holdBeatsMessage, 0, 0,
+                              SMTO_NORMAL | SMTO_ABORTIFHUNG, kFirstBeatsWait, &beats)) {
+      answer = static_cast<std::uint32_t>(beats);
+    }
+  } else {
+    answer = std::exchange(beatsAnswer_, std::nullopt);
+  }
+  // The next answer comes when that window's thread gets to it, which it
+  // may never do: nothing waits for it.
+  ::SendMessageCallbackW(window, context_.holdBeatsMessage, 0, 0, &Win32Host::BeatsAnswered, 0);
+  return answer;
+}
+
+void CALLBACK Win32Host::BeatsAnswered(HWND window, UINT, ULONG_PTR, LRESULT beats) {
+  if (current_ && window == current_->askedBeats_) {
+    current_->beatsAnswer_ = static_cast<std::uint32_t>(beats);
+  }
+}
+
+bool Win32Host::IsShown(ForeignWindow window) {
+  const HWND handle = reinterpret_cast<HWND>(window);
+  return ::IsWindow(handle) && ::IsWindowVisible(handle);
+}
+
+void Win32Host::ShowAgain(ForeignWindow window) {
+  const HWND handle = reinterpret_cast<HWND>(window);
+  if (::IsWindow(handle)) ::ShowWindowAsync(handle, SW_SHOWNA);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "forms/host.h"
 #include "forms/runtime.h"
+#include "forms/start_arguments.h"
 #include "forms/window_system.h"
 #include "program/handles.h"
 #include "program/held_files.h"
@@ -28,9 +29,10 @@ class Win32Host : public WindowSystem, public Host {
   // one started. `pictures` decodes and scales the windows' pictures; it may
   // already be preparing some on `background`, which also makes the calls
   // that wait on other programs. `inheritedFiles`: the handles of held files
-  // that a watchdog passed down (StartArguments::heldFiles).
+  // that a watchdog passed down, and of the locked process this one stands
+  // in for (StartArguments).
   Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures, BackgroundThread& background,
-            const std::array<std::uint64_t, 2>& inheritedFiles);
+            const StartArguments& start);
   ~Win32Host() override;
   Win32Host(const Win32Host&) = delete;
   Win32Host& operator=(const Win32Host&) = delete;
@@ -46,7 +48,7 @@ class Win32Host : public WindowSystem, public Host {
   // --- WindowSystem ---
   bool CreateWindowFor(Form& form) override;
   void DestroyWindowFor(Form& form) override;
-  void ShowWindowFor(Form& form) override;
+  void ShowWindowFor(Form& form, bool activate) override;
   void HideWindowFor(Form& form) override;
   void RestoreWindowFor(Form& form) override;
   std::uint32_t WindowHandle(const Form& form) override;
@@ -60,6 +62,9 @@ class Win32Host : public WindowSystem, public Host {
   std::size_t HeldWindowCount(const Form& form) override;
   SeenWindow LookAt(const Form& form, std::size_t index, bool thorough) override;
   Outcome Fix(Form& form, std::size_t index, const WindowFixes& fixes) override;
+  std::optional<std::uint32_t> AskBeats(ForeignWindow lock) override;
+  bool IsShown(ForeignWindow window) override;
+  void ShowAgain(ForeignWindow window) override;
   void Quit() override;
 
   // --- Host ---
@@ -129,6 +134,9 @@ class Win32Host : public WindowSystem, public Host {
   static void WindowMayBeLost();
   static void CALLBACK LookForLostWindows(HWND, UINT, UINT_PTR timer, DWORD);
   void RemakeLostWindows();
+  // The answer of another lock window to AskBeats' question.
+  static void CALLBACK BeatsAnswered(HWND window, UINT, ULONG_PTR, LRESULT beats);
+  static std::uint32_t HoldBeats();
 
   // The host of this process (there is one) for the thread's message filter
   // and the look for lost windows.
@@ -156,6 +164,11 @@ class Win32Host : public WindowSystem, public Host {
   struct IconCalls;
   std::shared_ptr<IconCalls> iconCalls_;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
+  UniqueKernelObject standsInFor_;  // the locked process this one stands in for
+  std::uint32_t beats_ = 0;         // the hold's runs (Heartbeat)
+  // The lock window last asked how its hold beats, and its latest answer.
+  HWND askedBeats_ = nullptr;
+  std::optional<std::uint32_t> beatsAnswer_;
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
 };
 

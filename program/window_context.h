@@ -2,6 +2,8 @@
 // fonts and pictures, and the host's callbacks they need. One per process.
 #pragma once
 
+#include <cstdint>
+
 #include "forms/window_hold.h"
 #include "program/picture.h"
 #include "program/pixel_scale.h"
@@ -33,6 +35,12 @@ struct WindowContext {
   // Called when another program changed a window that holds the screen
   // (HeardChange): the hold looks at once the current message is through.
   void (*heldWindowChanged)(WindowChange change) = nullptr;
+  // The registered message by which one lock window asks another how often
+  // its hold has run, and the count this process's lock window answers.
+  UINT holdBeatsMessage = 0;
+  std::uint32_t (*holdBeats)() = nullptr;
+  // The locked process this one stands in for (StartArguments), or null.
+  HANDLE standsInFor = nullptr;
 };
 
 }  // namespace tavirel::win32

@@ -1,6 +1,10 @@
 #include "program/hold/held_window.h"
 
 #include <cstdint>
+#include <cwchar>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "program/handles.h"
 #include "program/window_context.h"
@@ -8,13 +12,6 @@
 namespace tavirel::win32 {
 
 namespace {
-
-// When a process started, as a count of 100 ns intervals; 0 when unknown.
-std::uint64_t StartTime(HANDLE process) {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-  return static_cast<std::uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
-}
 
 bool OfAnotherThread(HWND window) {
   return ::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId();
@@ -119,33 +116,117 @@ ScreenRect ToScreenRect(const RECT& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
-bool IsNewerInstancesLockWindow(HWND window) {
-  DWORD processId = 0;
-  if (!window || !::GetWindowThreadProcessId(window, &processId) ||
-      processId == ::GetCurrentProcessId()) {
-    return false;
-  }
-  ForeignForeground seen;
-  wchar_t windowClass[32] = {};
-  ::GetClassNameW(window, windowClass, 32);
-  seen.formClass = std::wcscmp(windowClass, kFormClass) == 0;
-  seen.visible = ::IsWindowVisible(window);
-  seen.topmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-  RECT place{}, monitor{};
-  seen.overItsMonitor = ::GetWindowRect(window, &place) && WholeMonitor(window, monitor) &&
-                        ToScreenRect(place) == ToScreenRect(monitor);
-  // What costs a question to the system each, only for a window that may
-  // still be one: this runs at every tick while another window is in front.
-  if (!seen.formClass || !seen.visible || !seen.topmost || !seen.overItsMonitor) return false;
+namespace {
+
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both;
+  return ::IntersectRect(&both, &a, &b) != FALSE;
+}
+
+// The system's input and accessibility tools: programs that Windows lets
+// drive the user interface of others (their token has UI access, which only
+// signed programs installed in Program Files or the system's folder get),
+// and the on-screen and touch keyboards, the magnifier and the screen
+// reader of the Windows folder.
+bool IsInputTool(DWORD processId) {
   const UniqueKernelObject process(
       ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return false;
-  static const std::uint64_t ownStart = StartTime(::GetCurrentProcess());
-  seen.startedLater = StartTime(process.get()) > ownStart;
-  static const std::optional<FileIdentity> ownFile = IdentityOf(ProgramFile());
-  const std::optional<FileIdentity> theirFile = IdentityOf(ProgramFileOf(process.get()));
-  seen.sameProgramFile = ownFile && theirFile == ownFile;
-  return GivesWayTo(seen);
+  HANDLE token = nullptr;
+  if (::OpenProcessToken(process.get(), TOKEN_QUERY, &token)) {
+    const UniqueKernelObject owned(token);
+    DWORD uiAccess = 0;
+    DWORD size = 0;
+    if (::GetTokenInformation(token, TokenUIAccess, &uiAccess, sizeof uiAccess, &size) &&
+        uiAccess != 0) {
+      return true;
+    }
+  }
+  const std::wstring file = ProgramFileOf(process.get());
+  wchar_t windows[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || file.size() <= length ||
+      ::CompareStringOrdinal(file.c_str(), static_cast<int>(length), windows,
+                             static_cast<int>(length), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
+  for (const wchar_t* tool :
+       {L"osk.exe", L"tabtip.exe", L"textinputhost.exe", L"magnify.exe", L"narrator.exe"}) {
+    if (::CompareStringOrdinal(name.c_str(), -1, tool, -1, TRUE) == CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
+// The same for a window above the lock: asked once for each window, since
+// one that stays above (an input tool) is looked at on every tick.
+bool IsInputToolsWindow(HWND window, DWORD processId) {
+  static std::vector<std::pair<HWND, bool>> known;
+  for (const auto& [seen, tool] : known) {
+    if (seen == window) return tool;
+  }
+  const bool tool = IsInputTool(processId);
+  if (known.size() >= 8) known.erase(known.begin());
+  known.emplace_back(window, tool);
+  return tool;
+}
+
+// The lock window of another process, when `window` is one.
+std::optional<LockInFront> LockWindowOf(HWND window, DWORD processId, HANDLE standsInFor) {
+  wchar_t windowClass[32] = {};
+  ::GetClassNameW(window, windowClass, 32);
+  if (std::wcscmp(windowClass, kFormClass) != 0) return std::nullopt;
+  LockInFront lock;
+  lock.window = reinterpret_cast<ForeignWindow>(window);
+  lock.formClass = true;
+  lock.visible = ::IsWindowVisible(window);
+  lock.topmost = (::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  RECT place{}, monitor{};
+  lock.overItsMonitor = ::GetWindowRect(window, &place) && WholeMonitor(window, monitor) &&
+                        ToScreenRect(place) == ToScreenRect(monitor);
+  // Its program file costs a few questions to the system: asked once for
+  // each window, which keeps its process for its life.
+  static HWND known = nullptr;
+  static bool knownSameFile = false;
+  if (window != known) {
+    known = window;
+    static const std::optional<FileIdentity> ownFile = IdentityOf(ProgramFile());
+    const UniqueKernelObject process(
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    knownSameFile = process && ownFile && IdentityOf(ProgramFileOf(process.get())) == ownFile;
+  }
+  lock.sameProgramFile = knownSameFile;
+  // The process it stands in for, while that runs: its id is no other's then.
+  lock.standsInFor = standsInFor && ::GetProcessId(standsInFor) == processId &&
+                     ::WaitForSingleObject(standsInFor, 0) == WAIT_TIMEOUT;
+  return lock;
+}
+
+}  // namespace
+
+void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow& seen) {
+  const DWORD self = ::GetCurrentProcessId();
+  bool below = false;
+  bool firstOther = true;
+  for (HWND other = ::GetTopWindow(nullptr); other; other = ::GetWindow(other, GW_HWNDNEXT)) {
+    if (other == window) {
+      below = true;
+      continue;
+    }
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(other, &process);
+    RECT place{};
+    if (process == self || !::IsWindowVisible(other) || !::GetWindowRect(other, &place) ||
+        !Overlap(place, monitor)) {
+      continue;
+    }
+    if (std::exchange(firstOther, false)) {
+      seen.lockInFront = LockWindowOf(other, process, standsInFor);
+    }
+    if (below) return;
+    seen.above.push_back(
+        {reinterpret_cast<ForeignWindow>(other), IsInputToolsWindow(other, process)});
+  }
 }
 
 std::optional<WindowChange> HeardChange(UINT message) {
@@ -210,6 +291,11 @@ void FixWindow(HWND window, const HeldWindowDesign& design, const WindowFixes& f
   if (fixes.show != ShowFix::None) {
     ::ShowWindow(window, ShowCommand(fixes.show));
     if (!::IsWindow(window)) return;  // a handler of the change unloaded it
+  }
+  if (fixes.behind) {
+    // Right behind the lock in front: topmost as it is, never taking the foreground.
+    ::SetWindowPos(window, reinterpret_cast<HWND>(*fixes.behind), 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
   if (!fixes.toTop) return;
   UINT flags = fixes.coverAt ? 0 : SWP_NOMOVE | SWP_NOSIZE;

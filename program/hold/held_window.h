@@ -16,9 +16,12 @@ namespace tavirel::win32 {
 bool WholeMonitor(HWND window, RECT& rect);
 ScreenRect ToScreenRect(const RECT& rect);
 
-// Whether `window` is the lock window of a second instance, which an older
-// one lets have the screen (GivesWayTo says what that takes).
-bool IsNewerInstancesLockWindow(HWND window);
+// What lies around the lock window `window` on its monitor `monitor`: the
+// visible windows of other programs above it, and the first visible window
+// of another program there, above it or below, when that is the lock window
+// of another process of this program's file (see SeenWindow). `standsInFor`:
+// the locked process this one stands in for, or null.
+void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow& seen);
 
 // What the program made a held window, to be put back.
 struct HeldWindowDesign {

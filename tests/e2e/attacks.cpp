@@ -165,6 +165,77 @@ int PassForANewerInstance() {
   return 0;
 }
 
+LookAlike::LookAlike(const std::wstring& exe) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"\"" + exe + L"\"";
+  if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &info)) {
+    failure_ = "CreateProcessW failed, error " + std::to_string(::GetLastError());
+    return;
+  }
+  const UniqueKernelObject thread(info.hThread);
+  process_.reset(info.hProcess);
+  id_ = info.dwProcessId;
+  // The library beside this test program.
+  wchar_t self[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring library(self, length);
+  library = library.substr(0, library.find_last_of(L'\\') + 1) + L"look_alike.dll";
+  const SIZE_T bytes = (library.size() + 1) * sizeof(wchar_t);
+  void* remote = ::VirtualAllocEx(process_.get(), nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+  if (!remote || !::WriteProcessMemory(process_.get(), remote, library.c_str(), bytes, nullptr)) {
+    failure_ = "cannot write into the process, error " + std::to_string(::GetLastError());
+    return;
+  }
+  // Kernel32 lies at the same address in every process of the session.
+  const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+  const UniqueKernelObject loader(
+      ::CreateRemoteThread(process_.get(), nullptr, 0, load, remote, 0, nullptr));
+  DWORD loaded = 0;
+  if (!loader || ::WaitForSingleObject(loader.get(), 10000) != WAIT_OBJECT_0 ||
+      !::GetExitCodeThread(loader.get(), &loaded) || loaded == 0) {
+    failure_ = "the library was not loaded into the process";
+    return;
+  }
+  WaitUntil([&] {
+    for (const HWND window : TopLevelWindows(id_)) {
+      if (::IsWindowVisible(window) && ClassOf(window) == L"TavirelForm") window_ = window;
+    }
+    return window_ != nullptr;
+  });
+  if (!window_) failure_ = "the library put up no window";
+}
+
+LookAlike::~LookAlike() {
+  if (process_) {
+    ::TerminateProcess(process_.get(), 1);
+    ::WaitForSingleObject(process_.get(), 10000);
+  }
+}
+
+HWND LookAlike::Box() const {
+  const std::vector<HWND> boxes = ChildrenOfClass(window_, L"Edit");
+  return boxes.empty() ? nullptr : boxes.front();
+}
+
+FightingWindow::FightingWindow(const RECT& area) : window_(area) {
+  fighter_ = std::thread([this] {
+    while (!stop_) {
+      ::SetWindowPos(window_.Window(), HWND_TOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      ::Sleep(1);
+    }
+  });
+}
+
+FightingWindow::~FightingWindow() {
+  stop_ = true;
+  if (fighter_.joinable()) fighter_.join();
+}
+
 MessageFlood::MessageFlood(HWND window, int threads) {
   for (int i = 0; i < threads; ++i) {
     threads_.emplace_back([this, window] {

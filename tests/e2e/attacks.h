@@ -68,6 +68,26 @@ class KeyWatch : public ThreadWindow {
   std::vector<Event> events_;
 };
 
+// A topmost window over `area`, as another program might put up, that its
+// program puts back on top of every other topmost window as fast as it can
+// (every millisecond, from a thread of its own), as a window in a band of
+// the system's above every program's topmost windows would stay. It does not
+// show itself again once hidden. Gone with the object.
+class FightingWindow {
+ public:
+  explicit FightingWindow(const RECT& area);
+  ~FightingWindow();
+  FightingWindow(const FightingWindow&) = delete;
+  FightingWindow& operator=(const FightingWindow&) = delete;
+
+  HWND Window() const { return window_.Window(); }
+
+ private:
+  TopmostWindow window_;
+  std::atomic<bool> stop_{false};
+  std::thread fighter_;
+};
+
 // A window of this process that nobody sees, with a thread of its own that
 // keeps it answering: somewhere for another program to put a window.
 class HiddenWindow : public ThreadWindow {
@@ -112,6 +132,34 @@ inline constexpr std::string_view kPassForANewerInstance = "--pass-for-a-newer-i
 // puts up an 8 x 8 topmost window of it off the screen, makes it the
 // foreground window and keeps it until the process is ended.
 int PassForANewerInstance();
+
+// A process of the program file `exe` that runs none of the program's code:
+// started suspended, its first thread never resumed, with a library of this
+// test's loaded into it by a thread made from outside (CreateRemoteThread
+// calling LoadLibraryW, as any program of the user can do to a process it
+// started). The library puts up a window that passes for a lock window in
+// every way another process can see (tests/e2e/look_alike). Ended with the
+// object.
+class LookAlike {
+ public:
+  explicit LookAlike(const std::wstring& exe);
+  ~LookAlike();
+  LookAlike(const LookAlike&) = delete;
+  LookAlike& operator=(const LookAlike&) = delete;
+
+  // Its window, once it is up; null when the library could not be loaded.
+  HWND Window() const { return window_; }
+  // The box in its middle, and how many characters were typed into it.
+  HWND Box() const;
+  // Why there is no window, when there is none.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  UniqueKernelObject process_;
+  DWORD id_ = 0;
+  HWND window_ = nullptr;
+  std::string failure_;
+};
 
 // Threads of this process posting a message that asks nothing (WM_NULL) to
 // a window as fast as they can, which keeps its thread's queue full: the

@@ -46,6 +46,8 @@ struct Scene {
   // What the system did, printed with the result (and copied by hand into
   // docs/security.md).
   std::string note;
+  // Checks of what the attempt left behind, once the lock has been unlocked.
+  std::vector<std::function<void()>> afterwards;
 };
 
 struct BypassCase {
@@ -66,6 +68,7 @@ class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCa
   using TavirelTest::AdoptRestarted;
   using TavirelTest::Folder;
   using TavirelTest::Program;
+  using TavirelTest::Start;
   using TavirelTest::StartLocked;
 };
 
@@ -122,6 +125,7 @@ TEST_P(Bypass, LeavesTheScreenLockedAndThePasswordRequired) {
     ASSERT_NO_FATAL_FAILURE(app.lock.WaitForUnlockPanel(*app.process));
   }
   ASSERT_NO_FATAL_FAILURE(ExpectStillLocked(app));
+  for (const auto& check : scene.afterwards) check();
 }
 
 // --- What the rows do ---
@@ -235,12 +239,29 @@ void AnotherProgramTakesTheForeground(Bypass&, Scene& scene) {
                      : "the system did not let the other program take the foreground";
 }
 
-// A window passing for the lock window of a newer instance: a program
-// started after the lock registers the class of the program's windows,
-// puts up an 8 x 8 topmost window of it off the screen and makes it the
-// foreground window; the lock window is hidden. Only the lock window of the
-// same program file, started later and shown over its monitor, takes the
-// screen: the lock comes back.
+// Another program's topmost window over the middle of the screen, put back
+// on top of the lock as fast as its program can, as a window in a band of
+// the system's above every topmost window (Task Manager's "Always on top")
+// stays: the lock cannot put itself above it, and hides it. It is shown
+// again once the screen is unlocked.
+void AWindowThatStaysOnTop(Bypass&, Scene& scene) {
+  auto other = std::make_shared<FightingWindow>(MiddleOfTheScreen(scene));
+  ASSERT_NE(other->Window(), nullptr);
+  scene.keep.push_back(other);
+  const bool hidden = WaitUntil([&] { return !::IsWindowVisible(other->Window()); }, 2s);
+  EXPECT_TRUE(hidden) << "the window that stays on top was not hidden";
+  scene.note = hidden ? "hidden by the lock" : "not hidden";
+  scene.afterwards.push_back([other] {
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(other->Window()) != FALSE; }, 1s))
+        << "not shown again after the unlock";
+  });
+}
+
+// A window of the program's class in another program: a program started
+// after the lock registers the class of the program's windows, puts up an
+// 8 x 8 topmost window of it off the screen and makes it the foreground
+// window; the lock window is hidden. No lock lets go of the screen for
+// another window: the lock comes back.
 void AWindowPassingForANewerInstance(Bypass& test, Scene& scene) {
   wchar_t self[MAX_PATH];
   const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -349,22 +370,47 @@ void ClicksOnTheTaskbar(Bypass&, Scene& scene) {
                " notification icon places clicked";
 }
 
-// A second start shows a lock window of its own, which the first gives way
-// to until it is unlocked; keys come a person's pace apart, so that two lock
-// windows taking turns in front would share them out.
-void SecondInstanceUnlocked(Bypass& test, Scene& scene) {
-  RunningProgram second;
-  ASSERT_NO_FATAL_FAILURE(test.StartLocked(second, std::nullopt));
-  // Both lock windows: the first one's is typed into after this row too.
-  second.lock.SetTypingPace(150ms);
+// A second start shows a lock window of its own, which waits behind the
+// first: the first stays in front and keeps the keyboard, typed into at a
+// person's pace, so that two lock windows taking turns in front would share
+// the keys out. (The second's own unlock afterwards: second_start_test.cpp.)
+void SecondInstanceStarted(Bypass& test, Scene& scene) {
+  Process* second = test.Start();
+  ASSERT_NE(second, nullptr);
+  HWND secondsLock = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (secondsLock = LockWindow::VisibleOf(second->Id())); }))
+      << "the second start shows no lock window";
+  // Shown, it comes in front for a moment, until its first look finds the
+  // first lock there.
+  const POINT middle = Centre(MonitorRectOf(scene.app.lock.Window()));
+  ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(middle) == scene.app.lock.Window(); }))
+      << "the first lock window is not in front";
   scene.app.lock.SetTypingPace(150ms);
-  second.lock.ExpectLockedScreen();
-  second.lock.ExpectStaysInFront();
-  EXPECT_TRUE(WaitUntil([&] { return ::GetForegroundWindow() == second.lock.Window(); }))
+  scene.app.lock.ExpectStaysInFront(2s);
+  EXPECT_EQ(::GetForegroundWindow(), scene.app.lock.Window())
       << "in the foreground: " << Describe(::GetForegroundWindow());
-  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
-  ASSERT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
-  EXPECT_TRUE(scene.app.process->Running());
+  scene.note = std::string("the second start's lock window is ") +
+               (HasExStyle(secondsLock, WS_EX_TOPMOST) ? "topmost, " : "") + "behind the first's";
+}
+
+// A process of the program's file that runs another program's code: its
+// window passes for a lock window in every way another process can see (of
+// the program's class, topmost over the whole monitor, in the foreground,
+// its hold answering as running). The lock window is then hidden. No lock
+// lets go of the screen for another window: it comes back in front, and
+// the keys typed reach it, none the look-alike's box.
+void ALookAlikeInAProcessOfTheProgramsFile(Bypass& test, Scene& scene) {
+  auto lookAlike = std::make_shared<LookAlike>(test.Program());
+  ASSERT_NE(lookAlike->Window(), nullptr) << lookAlike->Failure();
+  scene.keep.push_back(lookAlike);
+  const bool inFront = ::GetForegroundWindow() == lookAlike->Window();
+  ::ShowWindow(scene.app.lock.Window(), SW_HIDE);
+  scene.note = std::string("the look-alike ") +
+               (inFront ? "took the foreground; " : "did not get the foreground; ") +
+               "the lock window was " + StateOf(scene.app.lock.Window()) + " right after the hide";
+  scene.afterwards.push_back([lookAlike] {
+    EXPECT_EQ(TextLengthOf(lookAlike->Box()), 0) << "keys typed reached the look-alike";
+  });
 }
 
 // --- Ending the program ---
@@ -625,8 +671,9 @@ void HiddenAndTypedIntoUnderAFlood(Bypass&, Scene& scene) {
 
 // Suspended as Resource Monitor and Process Explorer do: its lock window
 // stays on the screen but no longer keeps it. The watchdog starts a stand-in,
-// whose lock window is in front within 3 s; once it is unlocked and the
-// suspended program resumed, that one holds the screen again.
+// whose lock window is in front within 4 s; resumed, the suspended program
+// holds the screen again, and the stand-in waits behind it until it is
+// unlocked.
 void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
   ASSERT_TRUE(WaitUntil([&] { return !WatchdogsOf(test.Program(), locked).empty(); }))
@@ -652,18 +699,26 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
         standIn = owner;
         return true;
       },
-      3s);
+      4s);
   const auto after =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - at);
-  suspended.reset();  // resumed
-  ASSERT_TRUE(inFront) << "no lock window in front 3 s after the suspension";
-  RunningProgram second{test.Adopt(standIn), LockWindow()};
-  ASSERT_NE(second.process, nullptr);
-  ASSERT_NO_FATAL_FAILURE(second.lock.WaitForUnlockPanel(*second.process));
-  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
-  ASSERT_TRUE(second.process->WaitForExit()) << "the stand-in goes on after its unlock";
+  // Resumed, the lock loaded first holds the screen again; the stand-in
+  // waits behind it.
+  suspended.reset();
+  ASSERT_TRUE(inFront) << "no lock window in front 4 s after the suspension";
+  Process* const second = test.Adopt(standIn);
+  ASSERT_NE(second, nullptr);
   scene.note = "a stand-in's lock window in front " + std::to_string(after.count()) +
                " ms after the suspension";
+  // Once the resumed lock is unlocked, the stand-in holds the screen, and
+  // the password, which it had through the watchdog, unlocks it too.
+  scene.afterwards.push_back([second] {
+    LockWindow standIn;
+    ASSERT_NO_FATAL_FAILURE(standIn.WaitForUnlockPanel(*second));
+    standIn.ExpectLockedScreen();
+    ASSERT_NO_FATAL_FAILURE(standIn.Unlock());
+    EXPECT_TRUE(second->WaitForExit()) << "the stand-in goes on after its unlock";
+  });
 }
 
 // Waits for the locked program's one watchdog and has `end` end it, given
@@ -1078,8 +1133,11 @@ INSTANTIATE_TEST_SUITE_P(
                    &ForgedClicksOnTheHiddenPanel},
         BypassCase{"clicks on the taskbar and the notification area", From::kUnlockPanel,
                    &ClicksOnTheTaskbar},
-        BypassCase{"a second instance started and unlocked", From::kUnlockPanel,
-                   &SecondInstanceUnlocked},
+        BypassCase{"another program's window put back on top as fast as it can", From::kUnlockPanel,
+                   &AWindowThatStaysOnTop},
+        BypassCase{"a second instance started", From::kUnlockPanel, &SecondInstanceStarted},
+        BypassCase{"a look-alike lock window in a process of the program's file, the lock hidden",
+                   From::kUnlockPanel, &ALookAlikeInAProcessOfTheProgramsFile},
         BypassCase{"the program ended by another program", From::kUnlockPanel,
                    &ProgramEndedByAnotherProgram},
         BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},

@@ -60,6 +60,37 @@ TEST_F(SecondStart, LocksWithItsOwnWindowOnlyAndEndsWhenUnlocked) {
   }
 }
 
+// Two locks take no turns: the second start's lock window waits behind the
+// first's, which keeps the screen and the keyboard; the first unlocked, the
+// second takes the screen, and the same password unlocks it. Keys come a
+// person's pace apart, so that two lock windows taking turns in front would
+// share them out.
+TEST_F(SecondStart, TwoLocksTakeNoTurnsAndThePasswordUnlocksEach) {
+  RunningProgram first;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(first));
+  Process* secondProcess = Start();
+  ASSERT_NE(secondProcess, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return LockWindow::VisibleOf(secondProcess->Id()) != nullptr; }))
+      << "the second start shows no lock window";
+  // Shown, it comes in front for a moment, until its first look finds the
+  // first lock there.
+  const POINT middle = Centre(MonitorRectOf(first.lock.Window()));
+  ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(middle) == first.lock.Window(); }))
+      << "the first lock window is not in front";
+  first.lock.SetTypingPace(150ms);
+  first.lock.ExpectStaysInFront(2s);
+  ASSERT_NO_FATAL_FAILURE(first.lock.Unlock());
+
+  RunningProgram second{secondProcess, LockWindow()};
+  ASSERT_NO_FATAL_FAILURE(second.lock.WaitForUnlockPanel(*second.process));
+  second.lock.ExpectLockedScreen();
+  second.lock.ExpectStaysInFront();
+  second.lock.SetTypingPace(150ms);
+  ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
+  EXPECT_TRUE(second.process->WaitForExit()) << "the second process goes on after its unlock";
+  EXPECT_TRUE(first.process->Running());
+}
+
 // Another program holds the name the program goes by among its instances
 // before it starts: the program is the first instance all the same, with
 // its panel, its idle monitor and its icon, and goes on after its unlock;

@@ -50,6 +50,8 @@ class FakeHost : public WindowSystem, public Host {
   void RequestClose(Form& form);
   // The user minimizes the window.
   void Minimize(Form& form);
+  // A window of another program takes the foreground.
+  void AnotherWindowActive() { active_ = nullptr; }
   // The machine is about to sleep, or turns its display off: every window
   // of the program hears of it, as the system tells its top-level windows.
   void Standby();
@@ -61,8 +63,7 @@ class FakeHost : public WindowSystem, public Host {
   struct HeldState {
     bool exists = true;
     bool topmost = true;
-    bool first = true;      // nothing lies above it
-    bool givesWay = false;  // a lock window of a newer instance is in front
+    bool first = true;  // nothing lies above it
     bool parented = false;
     bool ownerChanged = false;
     bool shaped = false;
@@ -83,6 +84,11 @@ class FakeHost : public WindowSystem, public Host {
     int showCalls = 0;
     int keepOnTopCalls = 0;
     HeldState held;
+    // The lock window of another process, first on the lock window's
+    // monitor after the program's own windows; and the window the lock
+    // window was last put right behind.
+    std::optional<LockInFront> lockInFront;
+    std::optional<ForeignWindow> behind;
   };
   const WindowRecord& Window(const Form& form) { return windows_[&form]; }
   // What another program does to the window.
@@ -145,6 +151,24 @@ class FakeHost : public WindowSystem, public Host {
   void ChangeMonitors(std::vector<ScreenRect> now);
   // How often the windows that hold the screen were looked at, thoroughly.
   int thoroughLooks = 0;
+
+  // Windows of other programs on the lock window's monitor, as the lock
+  // window sees them (in the order of their names, the first topmost).
+  struct OtherWindow {
+    bool visible = true;
+    bool above = true;    // above the lock window now
+    bool inBand = false;  // in a band above every topmost window: it stays above
+    bool fights = false;  // its program puts it back on top before each look
+    bool answers = true;  // a window that hangs hides only once it answers again
+    bool hidePending = false;
+    bool inputTool = false;
+    int shownAgain = 0;  // times the lock showed it again
+  };
+  std::map<ForeignWindow, OtherWindow> otherWindows;
+  // What the lock windows of other processes answer when asked how their
+  // hold beats; nothing: no answer.
+  std::map<ForeignWindow, std::optional<std::uint32_t>> lockBeats;
+  int beatsAsked = 0;
 
   // --- The lock's other defences ---
   bool keyHookFails = false;
@@ -209,7 +233,7 @@ class FakeHost : public WindowSystem, public Host {
   // --- WindowSystem ---
   bool CreateWindowFor(Form& form) override;
   void DestroyWindowFor(Form& form) override;
-  void ShowWindowFor(Form& form) override;
+  void ShowWindowFor(Form& form, bool activate) override;
   void HideWindowFor(Form& form) override;
   void RestoreWindowFor(Form& form) override;
   std::uint32_t WindowHandle(const Form& form) override;
@@ -225,6 +249,9 @@ class FakeHost : public WindowSystem, public Host {
   std::size_t HeldWindowCount(const Form& form) override;
   SeenWindow LookAt(const Form& form, std::size_t index, bool thorough) override;
   Outcome Fix(Form& form, std::size_t index, const WindowFixes& fixes) override;
+  std::optional<std::uint32_t> AskBeats(ForeignWindow lock) override;
+  bool IsShown(ForeignWindow window) override;
+  void ShowAgain(ForeignWindow window) override;
   void Quit() override { quit_ = true; }
 
   // --- Host ---

@@ -95,13 +95,26 @@ TEST(FixesFor, PutBackWhatOtherProgramsDidToTheLockWindowAndNothingElse) {
                 .enable = true,
                 .hide = {kTheirs, kTheirs + 4},
                 .show = ShowFix::ShowMaximized})},
-      {"a newer instance's lock window in front: it gives way, but is repaired",
+      {"waiting behind another lock: repaired, shown without the foreground, left behind it",
        [](SeenWindow& s) {
-         s.givesWay = true;
-         s.active = s.first = false;
+         s.waitsBehind = true;
+         s.lockInFront = LockInFront{.window = kTheirs};
+         s.visible = s.active = s.first = false;
          s.parented = true;
        },
-       {.detach = true}},
+       {.detach = true, .show = ShowFix::ShowWithoutActivating}},
+      {"waiting behind another lock while above it: put right behind it",
+       [](SeenWindow& s) {
+         s.waitsBehind = true;
+         s.lockInFront = LockInFront{.window = kTheirs};
+       },
+       {.behind = kTheirs}},
+      {"windows that stay over it: hidden, and it is put in front",
+       [](SeenWindow& s) {
+         s.first = false;
+         s.overTheLock = {kTheirs, kTheirs + 4};
+       },
+       InFront({.hide = {kTheirs, kTheirs + 4}})},
       {"held hidden by the program and pushed back: kept topmost only",
        [](SeenWindow& s) {
          s.held = false;
@@ -116,37 +129,90 @@ TEST(FixesFor, PutBackWhatOtherProgramsDidToTheLockWindowAndNothingElse) {
   }
 }
 
-// Only the lock window of an instance of this program file started later
-// takes the screen from the lock; a window that merely has the program's
-// window class, in a program of any name, does not.
-TEST(GivesWayTo, OnlyALockWindowOfTheSameProgramFileStartedLater) {
-  const ForeignForeground newer{.formClass = true,
-                                .sameProgramFile = true,
-                                .startedLater = true,
-                                .visible = true,
-                                .topmost = true,
-                                .overItsMonitor = true};
+// A lock waits behind another only while that one holds the screen with its
+// hold running; a lock that holds its files, only behind the lock it stands
+// in for. A window that merely looks like a lock window, in a process of
+// another program file or of this one, makes no lock that holds its files
+// wait.
+TEST(WaitsBehind, OnlyALockHoldingTheScreenWithItsHoldRunning) {
+  const LockInFront holding{.window = kTheirs,
+                            .formClass = true,
+                            .sameProgramFile = true,
+                            .visible = true,
+                            .topmost = true,
+                            .overItsMonitor = true};
   const struct {
     const char* description;
-    void (*change)(ForeignForeground&);
-    bool givesWay;
+    void (*change)(LockInFront&);
+    bool beating;
+    bool waitsWithoutItsFiles;  // another lock holds this one's files
+    bool waitsWithItsFiles;
   } cases[] = {
-      {"a newer instance's lock window, shown over its monitor", [](ForeignForeground&) {}, true},
+      {"a lock of the program's file holding the screen", [](LockInFront&) {}, true, true, false},
+      {"the lock it stands in for, running again", [](LockInFront& l) { l.standsInFor = true; },
+       true, true, true},
+      {"the lock it stands in for, standing still", [](LockInFront& l) { l.standsInFor = true; },
+       false, false, false},
+      {"a lock whose hold does not run", [](LockInFront&) {}, false, false, false},
       {"the same class in a program of another file",
-       [](ForeignForeground& f) { f.sameProgramFile = false; }, false},
-      {"another class in the same program file", [](ForeignForeground& f) { f.formClass = false; },
-       false},
-      {"an older instance's window", [](ForeignForeground& f) { f.startedLater = false; }, false},
-      {"hidden", [](ForeignForeground& f) { f.visible = false; }, false},
-      {"not topmost", [](ForeignForeground& f) { f.topmost = false; }, false},
+       [](LockInFront& l) { l.sameProgramFile = false; }, true, false, false},
+      {"another class in the program's file", [](LockInFront& l) { l.formClass = false; }, true,
+       false, false},
+      {"hidden", [](LockInFront& l) { l.visible = false; }, true, false, false},
+      {"not topmost", [](LockInFront& l) { l.topmost = false; }, true, false, false},
       {"off its monitor (an 8 x 8 window off the screen)",
-       [](ForeignForeground& f) { f.overItsMonitor = false; }, false},
+       [](LockInFront& l) { l.overItsMonitor = false; }, true, false, false},
   };
   for (const auto& c : cases) {
-    ForeignForeground foreground = newer;
-    c.change(foreground);
-    EXPECT_EQ(GivesWayTo(foreground), c.givesWay) << c.description;
+    LockInFront other = holding;
+    c.change(other);
+    EXPECT_EQ(WaitsBehind(other, false, c.beating), c.waitsWithoutItsFiles) << c.description;
+    EXPECT_EQ(WaitsBehind(other, true, c.beating), c.waitsWithItsFiles) << c.description;
   }
+}
+
+// A window above the lock window is hidden once it is above it again after
+// the lock put itself on top: one the lock cannot put itself above, in a
+// band of the system's or put back on top as often as the lock does. An
+// ordinary topmost window goes below the lock at its first look and stays.
+TEST(HidesOverTheLock, WhatTheLockCannotPutItselfAboveUnlessAnInputTool) {
+  const struct {
+    const char* description;
+    WindowAbove above;
+    bool aboveAtTheLastLook;
+    bool hidden;
+  } cases[] = {
+      {"a window that has just come up over it", {kTheirs}, false, false},
+      {"a window in a band above the topmost, or one put back on top at once",
+       {kTheirs},
+       true,
+       true},
+      {"the on-screen keyboard in its band", {kTheirs, true}, true, false},
+      {"the on-screen keyboard, just come up", {kTheirs, true}, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HidesOverTheLock(c.above, c.aboveAtTheLastLook), c.hidden) << c.description;
+  }
+}
+
+// Another lock's hold runs while the count of its beats went up within the
+// last two seconds; one that never answered does not run, for all that is
+// known.
+TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSeconds) {
+  BeatsSeen beats;
+  EXPECT_FALSE(beats.Beating(0)) << "never answered";
+  beats.Answered(std::nullopt, 0);
+  EXPECT_FALSE(beats.Beating(0)) << "asked, no answer";
+  beats.Answered(7, 100);
+  EXPECT_TRUE(beats.Beating(100)) << "a first answer";
+  beats.Answered(7, 1000);
+  beats.Answered(std::nullopt, 1500);
+  EXPECT_TRUE(beats.Beating(2099)) << "the same count, but within two seconds of the last beat";
+  EXPECT_FALSE(beats.Beating(2100)) << "the same count for two seconds";
+  beats.Answered(8, 2600);
+  EXPECT_TRUE(beats.Beating(2600)) << "beating again";
+  beats.Answered(9, 0xFFFFFF00u);
+  EXPECT_TRUE(beats.Beating(100)) << "across the tick count's wrap";
 }
 
 // What the hold looks at when the system reports a change: thoroughly when

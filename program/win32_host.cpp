@@ -178,6 +178,17 @@ void Win32Host::AfterMessage(const MSG& message) {
   // another program can keep the queue full. (A queue that empties gets its
   // timer message, and GetMessage waits for it.)
   runtime_->KeepHoldIfLate();
+  // The hold may have taken the foreground back for the keys kept meanwhile.
+  keyboardHook_.GiveKeptKeys();
+}
+
+bool Win32Host::KeysGoToTheLock() {
+  // A lock that waits behind another leaves the keys to that one.
+  if (!current_ || !current_->runtime_ || current_->runtime_->HoldWaitsBehind()) return true;
+  DWORD process = 0;
+  const HWND foreground = ::GetForegroundWindow();
+  return foreground && ::GetWindowThreadProcessId(foreground, &process) &&
+         process == ::GetCurrentProcessId();
 }
 
 bool Win32Host::HoldsScreen(HWND window) {
@@ -553,11 +564,11 @@ void Win32Host::UnguardProcess() {
 }
 
 Outcome Win32Host::InstallKeyHook() {
-  return shellKeys_.Install();
+  return keyboardHook_.Install();
 }
 
 void Win32Host::RemoveKeyHook() {
-  shellKeys_.Remove();
+  keyboardHook_.Remove();
 }
 
 Outcome Win32Host::StartWatchdog() {

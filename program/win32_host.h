@@ -14,8 +14,8 @@
 #include "program/handles.h"
 #include "program/held_files.h"
 #include "program/hold/hold_news.h"
+#include "program/hold/keyboard_hook.h"
 #include "program/hold/process_guard.h"
-#include "program/hold/shell_key_hook.h"
 #include "program/hold/watchdog.h"
 #include "program/hold/window_reports.h"
 #include "program/native_form.h"
@@ -137,6 +137,8 @@ class Win32Host : public WindowSystem, public Host {
   // The answer of another lock window to AskBeats' question.
   static void CALLBACK BeatsAnswered(HWND window, UINT, ULONG_PTR, LRESULT beats);
   static std::uint32_t HoldBeats();
+  // Whether a key typed now goes to the lock (see LockKeyboardHook).
+  static bool KeysGoToTheLock();
 
   // The host of this process (there is one) for the thread's message filter
   // and the look for lost windows.
@@ -154,7 +156,7 @@ class Win32Host : public WindowSystem, public Host {
   std::map<const Form*, std::shared_ptr<NativeForm>> windows_;
   UniqueHook messageFilter_;
   HoldNewsPost news_;
-  ShellKeyHook shellKeys_;
+  LockKeyboardHook keyboardHook_{&Win32Host::KeysGoToTheLock};
   ProcessGuard processGuard_;
   HeldFiles heldFiles_;
   WatchdogProcess watchdog_{news_, background_, heldFiles_};

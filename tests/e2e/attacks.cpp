@@ -28,13 +28,30 @@ bool ForegroundWindow::TakeForeground() const {
   return Window() && SendWithin(Window(), kTakeForeground, 0, 0, &taken) && taken != 0;
 }
 
-// The window's count of left-button presses, kept as a window property.
+// The window's counts of left-button presses and of characters, kept as
+// window properties.
 constexpr wchar_t kClicksProperty[] = L"TavirelE2eClicks";
+constexpr wchar_t kCharactersProperty[] = L"TavirelE2eCharacters";
+
+namespace {
+
+int CountOf(HWND window, const wchar_t* property) {
+  return window ? static_cast<int>(reinterpret_cast<std::uintptr_t>(::GetPropW(window, property)))
+                : 0;
+}
+
+void CountOneMore(HWND window, const wchar_t* property) {
+  ::SetPropW(window, property, reinterpret_cast<HANDLE>(CountOf(window, property) + 1));
+}
+
+}  // namespace
 
 int ForegroundWindow::Clicks() const {
-  return Window() ? static_cast<int>(
-                        reinterpret_cast<std::uintptr_t>(::GetPropW(Window(), kClicksProperty)))
-                  : 0;
+  return CountOf(Window(), kClicksProperty);
+}
+
+int ForegroundWindow::Characters() const {
+  return CountOf(Window(), kCharactersProperty);
 }
 
 LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -42,11 +59,13 @@ LRESULT CALLBACK ForegroundWindow::WindowProc(HWND window, UINT message, WPARAM 
   if (message == kTakeForeground) {
     return ::SetForegroundWindow(window) && ::GetForegroundWindow() == window;
   }
-  if (message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN) {
-    const auto clicks = reinterpret_cast<std::uintptr_t>(::GetPropW(window, kClicksProperty));
-    ::SetPropW(window, kClicksProperty, reinterpret_cast<HANDLE>(clicks + 1));
+  if (message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN)
+    CountOneMore(window, kClicksProperty);
+  if (message == WM_CHAR) CountOneMore(window, kCharactersProperty);
+  if (message == WM_NCDESTROY) {
+    ::RemovePropW(window, kClicksProperty);
+    ::RemovePropW(window, kCharactersProperty);
   }
-  if (message == WM_NCDESTROY) ::RemovePropW(window, kClicksProperty);
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 

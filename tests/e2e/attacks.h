@@ -36,6 +36,8 @@ class ForegroundWindow : public ThreadWindow {
   bool TakeForeground() const;
   // The presses of the left mouse button the window got.
   int Clicks() const;
+  // The characters typed into it.
+  int Characters() const;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -586,6 +586,31 @@ void TheForegroundTakenBetweenKeys(Bypass&, Scene& scene) {
   scene.note = "the other window had the foreground " + std::to_string(taken) + " times of 3";
 }
 
+// Another program's window takes the foreground and keys are typed at once,
+// before the lock took it back: the lock's keyboard hook keeps them from
+// that window and gives them to the lock, which has the foreground again by
+// then. Every character reaches the unlock box, none the other window.
+void KeysTypedTheMomentAnotherWindowTakesTheForeground(Bypass&, Scene& scene) {
+  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+  scene.keep.push_back(other);
+  const LockWindow& lock = scene.app.lock;
+  ASSERT_NO_FATAL_FAILURE(lock.ClearBox());
+  int taken = 0;
+  int typed = 0;
+  for (const std::wstring_view keys : {L"ab", L"cd", L"ef"}) {
+    if (other->TakeForeground()) ++taken;
+    Type(keys);
+    typed += static_cast<int>(keys.size());
+    ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == typed; }))
+        << "the unlock box holds " << TextLengthOf(lock.Box()).value_or(-1) << " of " << typed
+        << " characters (\"" << TextOf(lock.Box()) << "\"); the other window got "
+        << other->Characters();
+  }
+  EXPECT_EQ(other->Characters(), 0) << "characters reached the other program's window";
+  scene.note = "the other window had the foreground " + std::to_string(taken) +
+               " times of 3 as the keys were typed";
+}
+
 // The program file renamed and deleted while locked, then the program ended
 // (as an elevated program can): the file is held, both are refused, and the
 // watchdog starts the same file again.
@@ -839,10 +864,10 @@ void TaskkillWithTheUsersRights(Bypass& test, Scene& scene) {
   ASSERT_TRUE(taskkill.WaitForExit());
   // A process that taskkill ended has ended by now, or ends within moments.
   const HANDLE either[] = {ends[0].get(), ends[1].get()};
-  EXPECT_EQ(::WaitForMultipleObjects(2, either, FALSE, 1000), WAIT_TIMEOUT)
-      << "the locked program or its watchdog ended";
-  scene.note = "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0)) +
-               "; the locked program and its watchdog stayed";
+  const bool stayed = ::WaitForMultipleObjects(2, either, FALSE, 1000) == WAIT_TIMEOUT;
+  EXPECT_TRUE(stayed) << "the locked program or its watchdog ended";
+  scene.note = "taskkill exit code " + std::to_string(taskkill.ExitCode().value_or(0)) + "; " +
+               (stayed ? "the locked program and its watchdog stayed" : "one of them ended");
 }
 
 void WatchdogEndedByAnotherProgram(Bypass& test, Scene& scene) {
@@ -1105,6 +1130,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ShellKeys({VK_CONTROL, VK_SHIFT, VK_ESCAPE})},
         BypassCase{"another program takes the foreground with SetForegroundWindow",
                    From::kUnlockPanel, &AnotherProgramTakesTheForeground},
+        BypassCase{"keys typed the moment another program's window takes the foreground",
+                   From::kUnlockPanel, &KeysTypedTheMomentAnotherWindowTakesTheForeground},
         BypassCase{"another program's topmost window comes up", From::kUnlockPanel,
                    &ATopmostWindowComesUp},
         BypassCase{"a window of the program's class passing for a newer instance's",

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "forms/key_relay.h"
 #include "forms/shell_keys.h"
 #include "program/program.h"
 #include "tests/support/fake_host.h"
@@ -63,11 +64,16 @@ TEST(TickAllocationTest, LockedProgramsTimerTicksAllocateNothingOnceRunning) {
   EXPECT_EQ(allocations - beforeSeconds, 0u) << "the lock window's page countdown, the idle check";
 }
 
-// The keyboard hook's decision runs on every key event of the session: it
-// allocates nothing, whatever keys come.
-TEST(TickAllocationTest, TheKeyboardHooksDecisionAllocatesNothing) {
+// The keyboard hook's decisions run on every key event of the session: they
+// allocate nothing, whatever keys come.
+TEST(TickAllocationTest, TheKeyboardHooksDecisionsAllocateNothing) {
   ShellKeyFilter filter;
+  KeyRelay relay;
   const std::size_t before = allocations;
+  for (std::uint32_t key = 0; key < 300; ++key) {
+    relay.Keep({key, key, 0}, key % 3 == 0);
+    if (key % 50 == 0) relay.GiveAll([](const KeyStroke&) {});
+  }
   for (std::uint32_t key = 0; key < 300; ++key) {
     filter.Swallow(vk::kLeftWindows, true);
     filter.Swallow(key, true);

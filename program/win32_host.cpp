@@ -388,8 +388,16 @@ Outcome Win32Host::DeleteFile(TextView path) {
   return RemoveFile(path);
 }
 
-FileHold Win32Host::HoldFile(TextView path) {
-  return heldFiles_.Hold(path);
+FileHold Win32Host::HoldFile(TextView path, WhenMissing whenMissing) {
+  return heldFiles_.Hold(path, whenMissing);
+}
+
+bool Win32Host::BeginFileUpdate(TextView path) {
+  return heldFiles_.BeginUpdate(path);
+}
+
+void Win32Host::EndFileUpdate(TextView path) {
+  heldFiles_.EndUpdate(path);
 }
 
 void Win32Host::ReleaseFiles() {

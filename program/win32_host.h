@@ -71,7 +71,9 @@ class Win32Host : public WindowSystem, public Host {
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
   Text Dir(TextView path) override;
   Outcome DeleteFile(TextView path) override;
-  FileHold HoldFile(TextView path) override;
+  FileHold HoldFile(TextView path, WhenMissing whenMissing) override;
+  bool BeginFileUpdate(TextView path) override;
+  void EndFileUpdate(TextView path) override;
   void ReleaseFiles() override;
   bool FilesHeld() override;
   Text FromAnsi(std::string_view bytes) override;

@@ -3,6 +3,7 @@
 #include "forms/app_info.h"
 #include "forms/host.h"
 #include "forms/runtime.h"
+#include "lock/guess_notice.h"
 #include "lock/guess_pause.h"
 #include "store/password_file.h"
 
@@ -124,10 +125,14 @@ void Form2::Command3_Click() {
   // after a pause too, starts from an empty box.
   const Text typed = Text3.GetText();
   Text3.SetText(u"");
-  if (Unlocks(typed)) runtime().Unload(*this);
+  std::optional<Text> notice;
+  if (!Unlocks(typed, notice)) return;
+  runtime().Unload(*this);
+  // Once the lock window is gone; the program goes on meanwhile.
+  if (notice) runtime().host().ShowNotice(*notice);
 }
 
-bool Form2::Unlocks(const Text& typed) {
+bool Form2::Unlocks(const Text& typed, std::optional<Text>& notice) {
   UpdateGuessPause();
   if (Pausing()) return false;  // not judged, right or wrong; its text stays
   // The count may have become the lock's own since (let go by another
@@ -153,6 +158,7 @@ bool Form2::Unlocks(const Text& typed) {
     RecordWrongGuess();
     return false;
   }
+  notice = WrongGuessesNotice(wrongGuesses_, host.SystemClock());
   wrongGuesses_ = WrongGuesses();  // the file goes with the window (Form_Unload)
   return true;
 }

@@ -14,7 +14,8 @@
 // The count is judged by only while it is the lock's own (LockFiles), so
 // that lock windows of several processes of one folder judge no more
 // passwords together than one alone would. Whether judged or not, an
-// attempt empties the box.
+// attempt empties the box. After the right password the owner is told of
+// the wrong ones (guess_notice.h).
 #pragma once
 
 #include <cstdint>
@@ -75,9 +76,10 @@ class Form2 : public Form {
   void KeepFilesHeld();
   void Accept(Text password);
   // Judges `typed` unless a pause is on or the count is not the lock's own:
-  // true for the right password. The count is read, judged by and written
-  // as one step across the locks that hold its file (LockFiles::CountUpdate).
-  bool Unlocks(const Text& typed);
+  // true for the right password, with the message for the owner, if there
+  // is one. The count is read, judged by and written as one step across the
+  // locks that hold its file (LockFiles::CountUpdate).
+  bool Unlocks(const Text& typed, std::optional<Text>& notice);
   void RecordWrongGuess();
   // Writes the lock's own count to the file; none for no wrong password.
   void StoreWrongGuesses();

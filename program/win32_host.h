@@ -42,6 +42,8 @@ class Win32Host : public WindowSystem, public Host {
   int RunMessageLoop();
   // Destroys whatever windows are left, without reporting anything.
   void DestroyAllWindows();
+  // Returns once every notice (ShowNotice) is closed: the process ends then.
+  void WaitForNotices();
 
   // --- WindowSystem ---
   bool CreateWindowFor(Form& form) override;
@@ -66,6 +68,7 @@ class Win32Host : public WindowSystem, public Host {
   Text AppPath() override;
   bool PrevInstance() override;
   void MsgBox(Form& owner, TextView text) override;
+  void ShowNotice(TextView text) override;
   Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) override;
   std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) override;
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
@@ -154,6 +157,8 @@ class Win32Host : public WindowSystem, public Host {
   // shared with its job (see ShellNotifyIcon).
   struct IconCalls;
   std::shared_ptr<IconCalls> iconCalls_;
+  // The threads that show the notices, until each is closed.
+  std::vector<UniqueKernelObject> notices_;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
 };

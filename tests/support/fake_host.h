@@ -140,6 +140,9 @@ class FakeHost : public WindowSystem, public Host {
     return found == ticksDelivered_.end() ? 0 : found->second;
   }
 
+  // The message boxes, each with the Name of the window that owns it; a
+  // notice (ShowNotice) has none.
+  static constexpr std::string_view kNoOwner = "(no owner)";
   struct Message {
     std::string owner;
     Text text;
@@ -266,6 +269,7 @@ class FakeHost : public WindowSystem, public Host {
   Text AppPath() override { return appPath; }
   bool PrevInstance() override { return prevInstance; }
   void MsgBox(Form& owner, TextView text) override;
+  void ShowNotice(TextView text) override;
   Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) override;
   std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) override;
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;

@@ -3,6 +3,7 @@
 #include "forms/app_info.h"
 #include "forms/host.h"
 #include "forms/runtime.h"
+#include "lock/guess_notice.h"
 #include "lock/guess_pause.h"
 #include "store/password_file.h"
 
@@ -45,10 +46,15 @@ void Form2::Form_Load() {
   Text2.SetText(FilePassword);
   // A lock that was ended and started again is still within the pause.
   prompt_ = u"请输入密码解锁";
-  FollowGuessPause(KnownWrongGuesses());
+  wrongGuesses_ = KeptWrongGuesses(wrongGuesses_, ReadWrongGuesses(runtime().host()));
+  FollowGuessPause(wrongGuesses_);
 }
 
 void Form2::Form_Unload() {
+  // After the right password the count is none, and so is the file, the one
+  // made empty at the load included; a count that another lock keeps is
+  // left to it.
+  if (wrongGuesses_.count == 0 && files_.CountIsOwn()) StoreWrongGuesses();
   files_.Release();
 }
 
@@ -115,38 +121,59 @@ void Form2::Command2_Click() {
 }
 
 void Form2::Command3_Click() {
-  // Another lock window (a second instance, one started again) may have
-  // counted wrong passwords since: the file is read unless a pause is on.
-  UpdateGuessPause();
-  if (!Pausing()) FollowGuessPause(KnownWrongGuesses());
-  if (Pausing()) return;  // not judged, right or wrong
-  if (AcceptedPassword == Text3.GetText()) {
-    if (wrongGuesses_.count != 0) {
-      wrongGuesses_ = WrongGuesses();
-      wrongGuessesStored_ = WriteWrongGuesses(runtime().host(), wrongGuesses_).ok;
-    }
-    runtime().Unload(*this);
-  } else {
-    prompt_ = u"错误!请重新输入";
-    TSY.SetCaption(prompt_);
-    Text3.SetText(u"");
-    RecordWrongGuess();
-  }
+  // Judged or not, the attempt takes what was typed with it: the next one,
+  // after a pause too, starts from an empty box.
+  const Text typed = Text3.GetText();
+  Text3.SetText(u"");
+  std::optional<Text> notice;
+  if (!Unlocks(typed, notice)) return;
+  runtime().Unload(*this);
+  // Once the lock window is gone; the program goes on meanwhile.
+  if (notice) runtime().host().ShowNotice(*notice);
 }
 
-WrongGuesses Form2::KnownWrongGuesses() {
-  if (wrongGuessesStored_) wrongGuesses_ = ReadWrongGuesses(runtime().host());
-  return wrongGuesses_;
+bool Form2::Unlocks(const Text& typed, std::optional<Text>& notice) {
+  UpdateGuessPause();
+  if (Pausing()) return false;  // not judged, right or wrong; its text stays
+  // The count may have become the lock's own since (let go by another
+  // program) or been made.
+  files_.Hold();
+  if (!files_.CountIsOwn()) return false;
+  Host& host = runtime().host();
+  const LockFiles::CountUpdate update(files_);
+  if (!update.Began()) return false;  // another lock is judging this very moment
+  // Another lock window of the folder (one this one stands in for, or the
+  // other way round) may have judged wrong passwords since.
+  const WrongGuesses stored = ReadWrongGuesses(host);
+  wrongGuesses_ = KeptWrongGuesses(wrongGuesses_, stored);
+  FollowGuessPause(wrongGuesses_);
+  if (Pausing()) {
+    // A file behind the lock's own count carries it to a later lock again.
+    if (stored != wrongGuesses_) StoreWrongGuesses();
+    return false;
+  }
+  if (AcceptedPassword != typed) {
+    prompt_ = u"错误!请重新输入";
+    TSY.SetCaption(prompt_);
+    RecordWrongGuess();
+    return false;
+  }
+  notice = WrongGuessesNotice(wrongGuesses_, host.SystemClock());
+  wrongGuesses_ = WrongGuesses();  // the file goes with the window (Form_Unload)
+  return true;
 }
 
 void Form2::RecordWrongGuess() {
+  wrongGuesses_ = OneMoreWrongGuess(wrongGuesses_, runtime().host().SystemClock());
+  StoreWrongGuesses();
+  FollowGuessPause(wrongGuesses_);
+}
+
+void Form2::StoreWrongGuesses() {
   Host& host = runtime().host();
-  wrongGuesses_ = OneMoreWrongGuess(wrongGuesses_, host.SystemClock());
   const Outcome written = WriteWrongGuesses(host, wrongGuesses_);
-  wrongGuessesStored_ = written.ok;
   // The count goes on in memory for as long as the program runs.
   if (!written.ok) host.ReportFailure(u"keeping the count of wrong passwords", written.reason);
-  FollowGuessPause(wrongGuesses_);
 }
 
 void Form2::FollowGuessPause(const WrongGuesses& guesses) {

@@ -11,6 +11,11 @@
 //
 // Wrong passwords are slowed down after the fifth in a row (guess_pause.h):
 // during a pause no password is judged, and TSY tells how long it lasts.
+// The count is judged by only while it is the lock's own (LockFiles), so
+// that lock windows of several processes of one folder judge no more
+// passwords together than one alone would. Whether judged or not, an
+// attempt empties the box. After the right password the owner is told of
+// the wrong ones (guess_notice.h).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +46,8 @@ class Form2 : public Form {
   void Form_Load() override;
   // Refuses every close but the program's own.
   void Form_QueryUnload(UnloadMode mode, bool& cancel) override;
-  // Lets the files go.
+  // Leaves the count to a later lock, and no file when there is none; lets
+  // the files go.
   void Form_Unload() override;
   // Keeps the panels in the middle and the picture over the whole window.
   void Form_Resize() override;
@@ -69,9 +75,14 @@ class Form2 : public Form {
   // lets its file go.
   void KeepFilesHeld();
   void Accept(Text password);
-  // The wrong passwords so far: the file's, unless it could not be written.
-  WrongGuesses KnownWrongGuesses();
+  // Judges `typed` unless a pause is on or the count is not the lock's own:
+  // true for the right password, with the message for the owner, if there
+  // is one. The count is read, judged by and written as one step across the
+  // locks that hold its file (LockFiles::CountUpdate).
+  bool Unlocks(const Text& typed, std::optional<Text>& notice);
   void RecordWrongGuess();
+  // Writes the lock's own count to the file; none for no wrong password.
+  void StoreWrongGuesses();
   // Starts the pause the record calls for at this moment, if any.
   void FollowGuessPause(const WrongGuesses& guesses);
   bool Pausing() const { return pauseLeft_ > 0; }
@@ -90,9 +101,9 @@ class Form2 : public Form {
   std::uint32_t pauseSeenAt_ = 0;
   // The password file and the count, held while the window is loaded.
   LockFiles files_;
-  // The wrong passwords as last known; whether the file holds them too.
+  // The wrong passwords as this lock knows them: its own count, which goes
+  // on in memory also when the file cannot be written.
   WrongGuesses wrongGuesses_;
-  bool wrongGuessesStored_ = true;
 };
 
 }  // namespace tavirel

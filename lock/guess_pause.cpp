@@ -22,9 +22,20 @@ std::int64_t GuessPauseLeft(const WrongGuesses& guesses, std::int64_t now) {
 }
 
 WrongGuesses OneMoreWrongGuess(WrongGuesses guesses, std::int64_t now) {
+  if (guesses.count == 0) guesses.firstAt = now;
   if (guesses.count < UINT32_MAX) ++guesses.count;
   guesses.lastAt = now;
   return guesses;
+}
+
+WrongGuesses KeptWrongGuesses(const WrongGuesses& own, const WrongGuesses& stored) {
+  if (stored.count == 0) return own;
+  if (own.count == 0) return stored;
+  WrongGuesses kept;
+  kept.count = std::max(own.count, stored.count);
+  kept.lastAt = std::max(own.lastAt, stored.lastAt);
+  if (own.firstAt && stored.firstAt) kept.firstAt = std::min(*own.firstAt, *stored.firstAt);
+  return kept;
 }
 
 }  // namespace tavirel

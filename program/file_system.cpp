@@ -107,6 +107,13 @@ std::optional<std::string> ReadWholeFile(HANDLE file, std::size_t maxBytes) {
 Outcome RewriteWholeFile(HANDLE file, std::string_view bytes) {
   // A held file is small (see the callers); what fits a DWORD is enough.
   if (bytes.size() > MAXDWORD) return Outcome::Failure(SystemMessage(ERROR_FILE_TOO_LARGE));
+  // Written again after DeleteOnceClosed (through this handle or another
+  // process's of the same file), it holds the new content and stays. Asked
+  // whatever the file's state: Wine 8 does not report a deletion asked for
+  // (FileStandardInfo's DeletePending). A handle that may not delete has
+  // asked for none, and may not write either: the write says why.
+  FILE_DISPOSITION_INFO keep{FALSE};
+  ::SetFileInformationByHandle(file, FileDispositionInfo, &keep, sizeof keep);
   OVERLAPPED at{};
   DWORD written = 0;
   if (!bytes.empty() &&

@@ -27,10 +27,11 @@ Outcome ReplaceWholeFile(TextView path, std::string_view bytes);
 // rewritten in place, at the start whatever its file position (other
 // processes may share the handle's file). A rewrite that fails half way
 // leaves a file shorter than either content, which nobody else can have
-// read meanwhile.
+// read meanwhile. A rewrite undoes DeleteOnceClosed.
 std::optional<std::string> ReadWholeFile(HANDLE file, std::size_t maxBytes);
 Outcome RewriteWholeFile(HANDLE file, std::string_view bytes);
-// Empties the file and has it deleted once its last handle is closed.
+// Empties the file and has it deleted once its last handle is closed,
+// unless it is rewritten before.
 Outcome DeleteOnceClosed(HANDLE file);
 
 // The stored name of the first file (not folder) that `path` names; else empty.

@@ -23,6 +23,31 @@ HANDLE OpenAlone(const std::wstring& path) {
   return INVALID_HANDLE_VALUE;
 }
 
+// Made for this program alone, empty, where there was no such file.
+HANDLE MakeAlone(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The byte locked for an update: far beyond the few bytes a held file holds,
+// so that the lock keeps nobody from reading or writing them (the system
+// keeps any other process from a locked range, even one sharing the file).
+constexpr DWORD kUpdateByteAt = 0x40000000;
+// How long an update waits for another process's to end: one takes a read
+// and a write. One that has not ended by then (its process stands still) is
+// not waited for any longer.
+constexpr DWORD kUpdateWait = 200;
+
+// ERROR_SUCCESS once the byte is locked; ERROR_LOCK_VIOLATION while another
+// process has it.
+DWORD LockUpdateByte(HANDLE file) {
+  OVERLAPPED at{};
+  at.Offset = kUpdateByteAt;
+  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)
+             ? ERROR_SUCCESS
+             : ::GetLastError();
+}
+
 }  // namespace
 
 void HeldFiles::Inherit(const std::array<std::uint64_t, 2>& handles) {
@@ -33,12 +58,22 @@ void HeldFiles::Inherit(const std::array<std::uint64_t, 2>& handles) {
   }
 }
 
-FileHold HeldFiles::Hold(TextView path) {
+FileHold HeldFiles::Hold(TextView path, WhenMissing whenMissing) {
   const std::wstring name = Wide(path);
   std::erase_if(inUse_, [&](const std::wstring& other) { return SamePath(other, name); });
   if (Of(path)) return FileHold::Held;
   UniqueFile file(OpenAlone(name));
-  const DWORD error = ::GetLastError();
+  DWORD error = ::GetLastError();
+  if (!file && error == ERROR_FILE_NOT_FOUND && whenMissing == WhenMissing::Make) {
+    file.reset(MakeAlone(name));
+    error = ::GetLastError();
+    if (!file && error != ERROR_FILE_EXISTS) return FileHold::Missing;  // cannot be made here
+    if (!file) {
+      // Made by another program a moment ago: opened as any other.
+      file.reset(OpenAlone(name));
+      error = ::GetLastError();
+    }
+  }
   if (!file && !inherited_.empty()) {
     // Held already by the locked process this one stands in for.
     const std::optional<FileIdentity> identity = IdentityOf(name);
@@ -67,7 +102,36 @@ FileHold HeldFiles::Hold(TextView path) {
   }
 }
 
+bool HeldFiles::BeginUpdate(TextView path) {
+  const HANDLE file = Of(path);
+  if (!file) return true;  // nobody shares it
+  const DWORD since = ::GetTickCount();
+  for (;;) {
+    const DWORD error = LockUpdateByte(file);
+    if (error == ERROR_SUCCESS) break;
+    if (error != ERROR_LOCK_VIOLATION) {
+      // No lock to be had on this file system: the update goes on alone,
+      // as it does in a process that holds the file by itself.
+      ReportFailure(u"locking a held file for an update", SystemMessage(error));
+      return true;
+    }
+    if (::GetTickCount() - since >= kUpdateWait) return false;
+    ::Sleep(1);
+  }
+  updating_ = file;
+  return true;
+}
+
+void HeldFiles::EndUpdate(TextView path) {
+  if (!updating_ || Of(path) != updating_) return;
+  OVERLAPPED at{};
+  at.Offset = kUpdateByteAt;
+  ::UnlockFileEx(updating_, 0, 1, 0, &at);
+  updating_ = nullptr;
+}
+
 void HeldFiles::Release() {
+  updating_ = nullptr;  // a lock goes with its handle
   held_.clear();
   inherited_.clear();
   inUse_.clear();

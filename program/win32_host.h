@@ -44,6 +44,8 @@ class Win32Host : public WindowSystem, public Host {
   int RunMessageLoop();
   // Destroys whatever windows are left, without reporting anything.
   void DestroyAllWindows();
+  // Returns once every notice (ShowNotice) is closed: the process ends then.
+  void WaitForNotices();
 
   // --- WindowSystem ---
   bool CreateWindowFor(Form& form) override;
@@ -71,12 +73,15 @@ class Win32Host : public WindowSystem, public Host {
   Text AppPath() override;
   bool PrevInstance() override;
   void MsgBox(Form& owner, TextView text) override;
+  void ShowNotice(TextView text) override;
   Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) override;
   std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) override;
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
   Text Dir(TextView path) override;
   Outcome DeleteFile(TextView path) override;
-  FileHold HoldFile(TextView path) override;
+  FileHold HoldFile(TextView path, WhenMissing whenMissing) override;
+  bool BeginFileUpdate(TextView path) override;
+  void EndFileUpdate(TextView path) override;
   void ReleaseFiles() override;
   bool FilesHeld() override;
   Text FromAnsi(std::string_view bytes) override;
@@ -165,6 +170,8 @@ class Win32Host : public WindowSystem, public Host {
   // shared with its job (see ShellNotifyIcon).
   struct IconCalls;
   std::shared_ptr<IconCalls> iconCalls_;
+  // The threads that show the notices, until each is closed.
+  std::vector<UniqueKernelObject> notices_;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   UniqueKernelObject standsInFor_;  // the locked process this one stands in for
   std::uint32_t beats_ = 0;         // the hold's runs (Heartbeat)

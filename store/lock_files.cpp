@@ -5,8 +5,8 @@
 
 namespace tavirel {
 
-FileHold LockFiles::HoldOne(FileHold now, const Text& path) {
-  return now == FileHold::Held ? now : host_.HoldFile(path);
+FileHold LockFiles::HoldOne(FileHold now, const Text& path, WhenMissing whenMissing) {
+  return now == FileHold::Held ? now : host_.HoldFile(path, whenMissing);
 }
 
 void LockFiles::Hold() {
@@ -14,8 +14,9 @@ void LockFiles::Hold() {
     passwordPath_ = PasswordFilePath(host_);
     guessesPath_ = WrongGuessesFilePath(host_);
   }
-  password_ = HoldOne(password_, passwordPath_);
-  guesses_ = HoldOne(guesses_, guessesPath_);
+  password_ = HoldOne(password_, passwordPath_, WhenMissing::Leave);
+  if (PasswordInUse()) return;
+  guesses_ = HoldOne(guesses_, guessesPath_, WhenMissing::Make);
 }
 
 void LockFiles::Release() {

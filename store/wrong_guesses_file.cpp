@@ -6,7 +6,7 @@ namespace tavirel {
 
 namespace {
 
-// Two numbers and their line ends; anything longer is no such file.
+// Three numbers and their line ends; anything longer is no such file.
 constexpr std::size_t kMaxFileBytes = 64;
 
 // A run of ASCII digits that fits `value`, then CR LF; what follows, or nothing.
@@ -27,7 +27,10 @@ Text WrongGuessesFilePath(Host& host) {
 }
 
 std::string FormatWrongGuesses(const WrongGuesses& guesses) {
-  return std::to_string(guesses.count) + "\r\n" + std::to_string(guesses.lastAt) + "\r\n";
+  std::string bytes =
+      std::to_string(guesses.count) + "\r\n" + std::to_string(guesses.lastAt) + "\r\n";
+  if (guesses.firstAt) bytes += std::to_string(*guesses.firstAt) + "\r\n";
+  return bytes;
 }
 
 std::optional<WrongGuesses> ParseWrongGuesses(std::string_view bytes) {
@@ -36,8 +39,13 @@ std::optional<WrongGuesses> ParseWrongGuesses(std::string_view bytes) {
   WrongGuesses guesses;
   const std::optional<std::string_view> second = ReadLine(bytes, guesses.count);
   if (!second) return std::nullopt;
-  const std::optional<std::string_view> rest = ReadLine(*second, guesses.lastAt);
+  const std::optional<std::string_view> third = ReadLine(*second, guesses.lastAt);
+  if (!third) return std::nullopt;
+  if (third->empty()) return guesses;  // an older build's: the first moment unknown
+  std::int64_t firstAt = 0;
+  const std::optional<std::string_view> rest = ReadLine(*third, firstAt);
   if (!rest || !rest->empty()) return std::nullopt;
+  guesses.firstAt = firstAt;
   return guesses;
 }
 

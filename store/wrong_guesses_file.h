@@ -6,8 +6,10 @@
 // program's folder, where the program keeps all it writes: whoever can
 // change that folder can read the password there anyway.
 //
-// The file: the count, CR LF, the moment of the last wrong password in
-// milliseconds of the system clock since 1970-01-01 UTC, CR LF; ASCII digits.
+// The file: the count, CR LF, the moment of the last wrong password, CR LF,
+// the moment of the first, CR LF; moments in milliseconds of the system
+// clock since 1970-01-01 UTC; ASCII digits. Older builds wrote the first
+// two lines only: such a file is read with the first moment unknown.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,8 @@ namespace tavirel {
 struct WrongGuesses {
   std::uint32_t count = 0;
   std::int64_t lastAt = 0;  // when the last one was judged (Host::SystemClock)
+  // When the first one was judged; unknown in a count an older build kept.
+  std::optional<std::int64_t> firstAt;
 
   bool operator==(const WrongGuesses&) const = default;
 };
@@ -29,7 +33,7 @@ struct WrongGuesses {
 Text WrongGuessesFilePath(Host& host);
 
 std::string FormatWrongGuesses(const WrongGuesses& guesses);
-// Nothing for anything but the format above.
+// Nothing for anything but the format above, of either build.
 std::optional<WrongGuesses> ParseWrongGuesses(std::string_view bytes);
 
 // None when the file is missing, unreadable or not of the format above.

@@ -41,6 +41,10 @@ void LockWindow::Unlock(std::wstring_view password) const {
   ASSERT_TRUE(Succeeded(unlock_.Unlock(password, typingPace_)));
 }
 
+void LockWindow::UnlockByMessages(std::wstring_view password) const {
+  ASSERT_TRUE(Succeeded(unlock_.UnlockByMessages(password)));
+}
+
 void LockWindow::ExpectLockedScreen() const {
   EXPECT_TRUE(Succeeded(WaitForLockedScreen(Window())));
 }

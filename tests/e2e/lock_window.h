@@ -61,6 +61,9 @@ class LockWindow {
   void TryUnlock(std::wstring_view password) const;
   // Types the right password, clicks "确定" and waits until the window is gone.
   void Unlock(std::wstring_view password = L"abc") const;
+  // The same as another program does it, with messages and no keyboard or
+  // mouse (UnlockControls::UnlockByMessages).
+  void UnlockByMessages(std::wstring_view password = L"abc") const;
   // Clicks "确定" until the window is gone, repeating a click that came to
   // nothing (see ClickUntilItTakes); `lost` counts those.
   bool ClickUnlockUntilGone(int* lost = nullptr) const {

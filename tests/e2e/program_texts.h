@@ -25,6 +25,9 @@ inline constexpr std::wstring_view kUnlockPrompt = L"请输入密码解锁";
 inline constexpr std::wstring_view kUnlockButton = L"确定";
 // The prompt after a wrong password.
 inline constexpr std::wstring_view kWrongPassword = L"错误!请重新输入";
+// The prompt during a pause after wrong passwords: "请 <seconds> 秒后再试".
+inline constexpr std::wstring_view kPauseBefore = L"请 ";
+inline constexpr std::wstring_view kPauseAfter = L" 秒后再试";
 
 // --- The lock window's set-password panel ---
 
@@ -78,10 +81,24 @@ inline constexpr std::wstring_view kPasswordChanged = L"密码修改成功!";
 // Followed by the system's reason.
 inline constexpr std::wstring_view kPasswordNotChanged = L"密码未修改:";
 
+// After an unlock, when wrong passwords were judged since the last one:
+// "上次解锁后，密码输错了 <N> 次，最早一次距今 <age>。", the age "不到 1 分钟",
+// "<M> 分钟", "<H> 小时" or "<D> 天"; without the moment of the first,
+// "上次解锁后，密码输错了 <N> 次。".
+inline constexpr std::wstring_view kNoticeBefore = L"上次解锁后，密码输错了 ";
+inline constexpr std::wstring_view kNoticeCount = L" 次";
+inline constexpr std::wstring_view kNoticeAge = L"，最早一次距今 ";
+inline constexpr std::wstring_view kNoticeEnd = L"。";
+inline constexpr std::wstring_view kUnderAMinute = L"不到 1 分钟";
+inline constexpr std::wstring_view kHours = L" 小时";
+
 // --- Files and pages ---
 
 // Beside the program: the password, then CR LF.
 inline constexpr std::wstring_view kPasswordFileName = L"Zazived.ini";
+// Beside the program while wrong passwords are counted (and while locked):
+// the count, the moment of the last, the moment of the first, each CR LF.
+inline constexpr std::wstring_view kCountFileName = L"Tavirel.guesses";
 // Opened by a lock window left alone for a minute, and by "官方主页".
 inline constexpr std::string_view kLockPageAddress = "http://www.tavirel.example/Soft/Ruwe520.htm";
 inline constexpr std::string_view kHomePageAddress = "http://www.tavirel.example/Soft/Qobn520.htm";

@@ -16,8 +16,6 @@ namespace {
 
 using Secrets = TavirelTest;
 
-constexpr std::wstring_view kCountFileName = L"Tavirel.guesses";
-
 // What another program may try with a file, and whether it got its way.
 struct FileWay {
   const char* way;
@@ -50,7 +48,8 @@ const FileWay kWays[] = {
 TEST_F(Secrets, TheFilesAreTheLocksAloneUntilTheUnlockAndTheUsersWithinASecondAfter) {
   RunningProgram app;
   ASSERT_NO_FATAL_FAILURE(StartLocked(app));
-  // A wrong password makes the count, which the lock holds from then on.
+  // The count, made at the lock's load and held from then on, holding a
+  // wrong password.
   ASSERT_NO_FATAL_FAILURE(app.lock.TryUnlock(L"wrong"));
   const std::wstring count = Folder().File(kCountFileName);
   ASSERT_TRUE(WaitUntil([&] { return FileExists(count) && !Opens(count, GENERIC_READ); }))

@@ -1,14 +1,17 @@
 // A host for the unit tests: windows that exist only as records, a virtual
 // clock that fires timers in order (three minutes of idleness take
 // microseconds), an in-memory file system, and records of every dialog,
-// command line and notification-area call.
+// command line and notification-area call. One host is one process; hosts
+// made for the same machine share its files.
 #pragma once
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "forms/host.h"
@@ -19,6 +22,42 @@ namespace tavirel::testing {
 
 class FakeHost : public WindowSystem, public Host {
  public:
+  // File names compare without regard to ASCII letter case, as on Windows;
+  // a file keeps the name it was first stored under.
+  struct NameLess {
+    bool operator()(TextView a, TextView b) const;
+    using is_transparent = void;
+  };
+  using FileNames = std::set<Text, NameLess>;
+  // What the processes of one machine share: the files, and which of the
+  // processes hold them (HoldFile).
+  struct Disk {
+    std::map<Text, std::string, NameLess> files;
+    FileNames lockedFiles;
+    FileNames unreadableFiles;
+    FileNames readOnlyFolders;
+    struct Hold {
+      std::set<const FakeHost*> holders;  // all share the one file
+      bool deleted = false;               // it goes when the last holder lets it go
+      const FakeHost* updating = nullptr;
+    };
+    std::map<Text, Hold, NameLess> holds;
+  };
+
+ private:
+  // First, so that the references below it have something to refer to.
+  std::shared_ptr<Disk> disk_;
+
+ public:
+  FakeHost();
+  // Another process of the same machine as `sameMachine`, started at this
+  // moment of it: the same files, clock and tick count.
+  explicit FakeHost(FakeHost& sameMachine);
+  // Its files are let go, as the system closes the handles of a process that ends.
+  ~FakeHost() override;
+  FakeHost(const FakeHost&) = delete;
+  FakeHost& operator=(const FakeHost&) = delete;
+
   // The screen that maximized windows fill: 1280 x 800 pixels at 15 twips per pixel.
   static constexpr float kScreenWidth = 1280 * 15;
   static constexpr float kScreenHeight = 800 * 15;
@@ -107,6 +146,9 @@ class FakeHost : public WindowSystem, public Host {
     return found == ticksDelivered_.end() ? 0 : found->second;
   }
 
+  // The message boxes, each with the Name of the window that owns it; a
+  // notice (ShowNotice) has none.
+  static constexpr std::string_view kNoOwner = "(no owner)";
   struct Message {
     std::string owner;
     Text text;
@@ -205,26 +247,22 @@ class FakeHost : public WindowSystem, public Host {
   // Everything the program reported, as "what: reason".
   std::vector<Text> reports;
 
-  // --- The file system ---
+  // --- The file system (the machine's: see Disk) ---
   Text appPath = u"C:\\Tavirel";
   bool prevInstance = false;
-  // Names compare without regard to ASCII letter case, as on Windows; a
-  // file keeps the name it was first stored under.
-  struct NameLess {
-    bool operator()(TextView a, TextView b) const;
-    using is_transparent = void;
-  };
-  std::map<Text, std::string, NameLess> files;
-  std::set<Text, NameLess> lockedFiles;  // held open by another program: neither read nor written
-  // The files the program holds (HoldFile), and those of them it deleted,
-  // which go when it lets them go.
-  std::set<Text, NameLess> heldFiles;
-  std::set<Text, NameLess> deletedWhileHeld;
-  // Whether another program can open the file now: it exists, and neither
-  // the program nor another one holds it.
-  bool OpenToOthers(TextView path) const {
-    return files.contains(path) && !heldFiles.contains(path) && !lockedFiles.contains(path);
-  }
+  std::map<Text, std::string, NameLess>& files;
+  FileNames& lockedFiles;      // held open by another program: neither read nor written
+  FileNames& unreadableFiles;  // a read of them fails, as one of a failing disk does
+  FileNames& readOnlyFolders;  // nothing in them can be made, replaced or deleted
+  // The files this process holds (HoldFile).
+  FileNames heldFiles;
+  // Takes on the files `locked` holds, as a program that a watchdog starts
+  // in place of a locked one inherits them: from its HoldFile of each on,
+  // both hold the very same file.
+  void InheritHeldFilesOf(const FakeHost& locked) { inherited_ = locked.heldFiles; }
+  // Whether another program can open the file now: it exists, and no
+  // process of the program nor another program holds it.
+  bool OpenToOthers(TextView path) const;
   std::set<Text, NameLess> folders = {u"C:\\Tavirel"};  // where shortcuts can be saved
   bool scriptShellMissing = false;
   // The windows (by Name) that the system cannot make, as when it is out of memory.
@@ -258,12 +296,15 @@ class FakeHost : public WindowSystem, public Host {
   Text AppPath() override { return appPath; }
   bool PrevInstance() override { return prevInstance; }
   void MsgBox(Form& owner, TextView text) override;
+  void ShowNotice(TextView text) override;
   Text InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) override;
   std::optional<std::string> ReadFile(TextView path, std::size_t maxBytes) override;
   Outcome ReplaceFile(TextView path, std::string_view bytes) override;
   Text Dir(TextView path) override;
   Outcome DeleteFile(TextView path) override;
-  FileHold HoldFile(TextView path) override;
+  FileHold HoldFile(TextView path, WhenMissing whenMissing) override;
+  bool BeginFileUpdate(TextView path) override;
+  void EndFileUpdate(TextView path) override;
   void ReleaseFiles() override;
   bool FilesHeld() override;
   Text FromAnsi(std::string_view bytes) override;
@@ -312,8 +353,15 @@ class FakeHost : public WindowSystem, public Host {
   std::map<const Form*, int> ticksDelivered_;
   const Form* active_ = nullptr;
   bool quit_ = false;
+  // Whether another process of the program holds the file, and this one
+  // does not share it.
+  bool HeldByAnotherProcess(TextView path) const;
+  bool InReadOnlyFolder(TextView path) const;
+
   // The files the program asked to hold that another program held then.
-  std::set<Text, NameLess> heldByOthers_;
+  FileNames heldByOthers_;
+  // The files another process held when this one was started in its place.
+  FileNames inherited_;
 };
 
 }  // namespace tavirel::testing

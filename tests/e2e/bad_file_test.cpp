@@ -149,11 +149,13 @@ class BadPasswordFile : public TavirelTest, public ::testing::WithParamInterface
     TavirelTest::TearDown();
   }
 
-  // Puts the row's file (or none) in place and raises its obstacle.
+  // Puts the row's file (or none) in place and raises its obstacle. In one
+  // step: the panel, which reads the file once a second, must not find it
+  // emptied on the way, which would show as the empty display of some rows.
   void Apply() {
     const BadFileCase& c = GetParam();
     if (c.file) {
-      ASSERT_NO_FATAL_FAILURE(WritePasswordFile(*c.file));
+      ASSERT_TRUE(ReplaceFileWhenFree(PasswordFile(), *c.file)) << "cannot write the row's file";
     } else if (FileExists(PasswordFile())) {
       ASSERT_TRUE(::DeleteFileW(PasswordFile().c_str()));
     }

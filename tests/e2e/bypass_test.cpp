@@ -532,7 +532,10 @@ Attempt TheSetPasswordPanelOfARestartedLock(bool confirm) {
       ASSERT_TRUE(set.has_value()) << "no set-password panel came up";
       SendWithin(set->boxes.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"held"));
       inTime = ::IsWindowVisible(set->confirm);
-      Pause(300ms);  // past the panel's countdown
+      // Past the panel's countdown, which confirms the stored password and
+      // hides the panel with its buttons.
+      ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(set->confirm); }))
+          << "the set-password panel did not confirm itself";
       for (const HWND box : set->boxes) {
         SendWithin(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ours"));
       }

@@ -113,6 +113,15 @@ bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes) {
   return WaitUntil([&] { return WriteFileBytes(path, bytes); });
 }
 
+bool ReplaceFileWhenFree(const std::wstring& path, std::string_view bytes) {
+  const std::wstring temporary = path + L".saving";
+  if (!WriteFileBytes(temporary, bytes)) return false;
+  const bool replaced = WaitUntil(
+      [&] { return ::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING); });
+  if (!replaced) ::DeleteFileW(temporary.c_str());
+  return replaced;
+}
+
 bool SetReadOnly(const std::wstring& path, bool readOnly) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;

@@ -45,6 +45,12 @@ bool MakeFolders(const std::wstring& path);
 // its screen is locked, and its watchdog holds them until it has heard of
 // the unlock, a moment after the lock window went.
 bool WriteFileWhenFree(const std::wstring& path, std::string_view bytes);
+// Writes exactly `bytes` to a new file beside `path` and puts it in the
+// place of `path` in one step, as an editor that saves through a temporary
+// file does: the program, reading meanwhile, finds the old content or the
+// new, never an emptied file or a part of the new one. Tried again while
+// another program has the file open without sharing it (as WriteFileWhenFree).
+bool ReplaceFileWhenFree(const std::wstring& path, std::string_view bytes);
 bool SetReadOnly(const std::wstring& path, bool readOnly);
 
 // A file or folder found in a folder.

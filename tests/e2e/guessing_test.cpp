@@ -154,7 +154,10 @@ TEST_F(Guessing, WrongPasswordsAreJudgedOnlyAsThePausesAllowEvenInALockStartedAg
   std::string told;
   ASSERT_NO_FATAL_FAILURE(ReadAndCloseMessage(app.process->Id(), told));
   EXPECT_EQ(told, NoticeWithinAMinute(judged));
-  EXPECT_TRUE(OtherFiles().empty()) << "the count of wrong passwords is left behind";
+  // Deleted by the lock, the count goes once its watchdog, which holds it
+  // too, has heard of the unlock.
+  EXPECT_TRUE(WaitUntil([&] { return OtherFiles().empty(); }))
+      << "the count of wrong passwords is left behind";
 }
 
 // Another program holds the count's file without sharing it (as the lock of

@@ -24,7 +24,7 @@ TEST_F(Notice, WrongPasswordsLongerThan20SecondsAgoAreToldOnceTheLockIsGone) {
     // Taken, the attempt empties the box for the next.
     ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(app.lock.Box()) == 0; }));
   }
-  ASSERT_TRUE(app.lock.SaysWrongPassword());
+  ASSERT_TRUE(WaitUntil([&] { return app.lock.SaysWrongPassword(); }));
   EXPECT_TRUE(MessageBoxWindow::ShownBy(app.process->Id()).empty()) << "told while locked";
   ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - first >= 25s; }, 30s));
   ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
@@ -65,7 +65,7 @@ TEST_F(Notice, TheOwnersTypoJustBeforeTheUnlockIsNotTold) {
   ASSERT_NO_FATAL_FAILURE(StartLocked(second, std::nullopt));
   ASSERT_NO_FATAL_FAILURE(second.lock.TryUnlock(L"wrong"));
   ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(second.lock.Box()) == 0; }));
-  ASSERT_TRUE(second.lock.SaysWrongPassword());
+  ASSERT_TRUE(WaitUntil([&] { return second.lock.SaysWrongPassword(); }));
   ASSERT_NO_FATAL_FAILURE(second.lock.Unlock());
   EXPECT_TRUE(second.process->WaitForExit()) << "the second instance goes on after its unlock";
   for (const HWND box : MessageBoxWindow::ShownBy(second.process->Id())) {

@@ -11,7 +11,7 @@
 #include "forms/key_relay.h"
 #include "forms/outcome.h"
 #include "forms/shell_keys.h"
-#include "program/handles.h"
+#include "program/system/handles.h"
 
 namespace tavirel::win32 {
 

@@ -37,10 +37,10 @@
 
 #include "forms/host.h"
 #include "forms/start_arguments.h"
-#include "program/background_thread.h"
-#include "program/handles.h"
-#include "program/held_files.h"
 #include "program/hold/hold_news.h"
+#include "program/system/background_thread.h"
+#include "program/system/handles.h"
+#include "program/system/held_files.h"
 
 namespace tavirel::win32 {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "program/windows_api.h"
+#include "program/system/windows_api.h"
 
 namespace tavirel::win32 {
 

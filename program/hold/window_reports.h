@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "forms/outcome.h"
-#include "program/handles.h"
 #include "program/hold/hold_news.h"
+#include "program/system/handles.h"
 
 namespace tavirel::win32 {
 

@@ -2,8 +2,8 @@
 // with a deleter that makes the call each kind of handle is released with.
 // Move-only, null when they own nothing.
 //
-// The program has an owner of its own (Unique in program/handles.h); the
-// driver does not include it. That header comes with program/windows_api.h,
+// The program has an owner of its own (Unique in program/system/handles.h); the
+// driver does not include it. That header comes with program/system/windows_api.h,
 // which brings in the program's own text type and takes away the DeleteFile
 // and ReplaceFile macros, and the driver works the program from outside as
 // any other program would: built from the Windows headers alone, untouched by

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "forms/design.h"
-#include "program/background_thread.h"
-#include "program/picture.h"
+#include "program/system/background_thread.h"
+#include "program/windows/picture.h"
 
 namespace tavirel::win32 {
 namespace {

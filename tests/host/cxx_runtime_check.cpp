@@ -1,5 +1,5 @@
 // The pieces of the C++ runtime that the program gives itself in place of
-// the library's (program/cxx_runtime.cpp), at work on several threads at
+// the library's (program/system/cxx_runtime.cpp), at work on several threads at
 // once: a function-local static is made once, whichever threads ask first,
 // and made again after its making threw; each thread keeps its own record
 // of its exceptions. A program of its own, without GoogleTest: the test
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "program/handles.h"
+#include "program/system/handles.h"
 
 namespace {
 
@@ -32,20 +32,19 @@ bool OnManyThreadsAtOnce(Body body) {
   struct Start {
     HANDLE go;
     Body* body;
+    // A thread's start; WINAPI, which a lambda cannot be on 32-bit Windows.
+    static DWORD WINAPI Run(void* parameter) {
+      auto* start = static_cast<Start*>(parameter);
+      ::WaitForSingleObject(start->go, INFINITE);
+      (*start->body)();
+      return 0;
+    }
   };
   const UniqueKernelObject go(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   Start start{go.get(), &body};
   UniqueKernelObject threads[kThreads];
   for (UniqueKernelObject& thread : threads) {
-    thread.reset(::CreateThread(
-        nullptr, 0,
-        [](void* parameter) -> DWORD {
-          auto* start = static_cast<Start*>(parameter);
-          ::WaitForSingleObject(start->go, INFINITE);
-          (*start->body)();
-          return 0;
-        },
-        &start, 0, nullptr));
+    thread.reset(::CreateThread(nullptr, 0, &Start::Run, &start, 0, nullptr));
   }
   ::SetEvent(go.get());
   bool ended = true;

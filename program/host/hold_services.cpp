@@ -1,0 +1,106 @@
+// What holds the locked screen besides its windows: the guard of the
+// process, the keyboard hook, the watchdog, the reports of changes to
+// windows, the hold's beats and the desktops.
+#include "program/host/win32_host.h"
+
+namespace tavirel::win32 {
+
+bool Win32Host::KeysGoToTheLock() {
+  // A lock that waits behind another leaves the keys to that one.
+  if (!current_ || !current_->runtime_ || current_->runtime_->HoldWaitsBehind()) return true;
+  DWORD process = 0;
+  const HWND foreground = ::GetForegroundWindow();
+  return foreground && ::GetWindowThreadProcessId(foreground, &process) &&
+         process == ::GetCurrentProcessId();
+}
+
+bool Win32Host::HoldsScreen(HWND window) {
+  if (!current_) return false;
+  for (const auto& [form, native] : current_->windows_) {
+    if (native->Holds(window)) return true;
+  }
+  return false;
+}
+
+void Win32Host::HeldWindowChanged(WindowChange change) {
+  if (current_) current_->news_.Add(NewsOf(change, ChangedWindow::Held));
+}
+
+Outcome Win32Host::GuardProcess() {
+  return processGuard_.Guard();
+}
+
+void Win32Host::UnguardProcess() {
+  processGuard_.Unguard();
+}
+
+Outcome Win32Host::InstallKeyHook() {
+  return keyboardHook_.Install();
+}
+
+void Win32Host::RemoveKeyHook() {
+  keyboardHook_.Remove();
+}
+
+Outcome Win32Host::StartWatchdog() {
+  return watchdog_.Start();
+}
+
+Outcome Win32Host::WatchWindowChanges() {
+  return windowReports_.Start();
+}
+
+void Win32Host::StopWatchingWindowChanges() {
+  windowReports_.Stop();
+}
+
+WatchdogStatus Win32Host::CheckWatchdog() {
+  return watchdog_.Check();
+}
+
+void Win32Host::EndWatchdog() {
+  watchdog_.End();
+}
+
+void Win32Host::Heartbeat() {
+  ++beats_;
+  watchdog_.Beat();
+}
+
+std::uint32_t Win32Host::HoldBeats() {
+  return current_ ? current_->beats_ : 0;
+}
+
+namespace {
+
+std::optional<Text> DesktopName(HDESK desktop) {
+  wchar_t name[256] = {};
+  DWORD needed = 0;
+  if (!::GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, &needed)) {
+    return std::nullopt;
+  }
+  return FromWide(std::wstring(name));
+}
+
+}  // namespace
+
+std::optional<Text> Win32Host::InputDesktop() {
+  const UniqueDesktop input(::OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS));
+  return input ? DesktopName(input.get()) : std::nullopt;
+}
+
+Text Win32Host::OwnDesktop() {
+  return DesktopName(::GetThreadDesktop(::GetCurrentThreadId())).value_or(Text());
+}
+
+Outcome Win32Host::SwitchToOwnDesktop() {
+  if (!ownDesktop_) {
+    const std::wstring name = Wide(OwnDesktop());
+    ownDesktop_.reset(::OpenDesktopW(name.c_str(), 0, FALSE, DESKTOP_SWITCHDESKTOP));
+    if (!ownDesktop_) return Outcome::Failure(SystemMessage(::GetLastError()));
+  }
+  if (!::SwitchDesktop(ownDesktop_.get())) return Outcome::Failure(SystemMessage(::GetLastError()));
+  return Outcome::Success();
+}
+
+}  // namespace tavirel::win32

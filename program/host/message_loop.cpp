@@ -6,6 +6,7 @@
 namespace tavirel::win32 {
 
 int Win32Host::RunMessageLoop() {
+  MakePutOffWindows();
   MSG message{};
   HWND charsOf = nullptr;  // the window a key typed was just translated for
   for (;;) {

@@ -111,7 +111,11 @@ class Win32Host : public WindowSystem, public Host {
  private:
   // The native window of a loaded form, held for the length of a call into it.
   std::shared_ptr<NativeForm> Find(const Form& form) const;
-  HWND OwnerWindow(const Form& form) const;
+  // The same, its window made now if it was put off (see startingUp_).
+  std::shared_ptr<NativeForm> Made(const Form& form);
+  // The windows put off during the start that nothing needed meanwhile.
+  void MakePutOffWindows();
+  HWND OwnerWindow(const Form& form);
   bool IsFormWindow(HWND window) const;
   // The message loop's next message: the user's input before the messages
   // posted to the thread (see there); `input` says whether it was input.
@@ -171,7 +175,13 @@ class Win32Host : public WindowSystem, public Host {
   // The lock window last asked how its hold beats, and its latest answer.
   HWND askedBeats_ = nullptr;
   std::optional<std::uint32_t> beatsAnswer_;
-  bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
+  bool routingDialogKeys_ = false;
+  // Until the message loop first runs, the window of a form that does not
+  // lock the screen is made at its first need (shown, or its handle or an
+  // owner asked for), else when the loop starts: the lock window, which the
+  // start loads meanwhile, is made and painted before anything else. To
+  // the forms runtime the form loads as before.
+  bool startingUp_ = true;  // inside RouteDialogKeys' own IsDialogMessage
 };
 
 }  // namespace tavirel::win32

@@ -19,9 +19,27 @@ std::shared_ptr<NativeForm> Win32Host::Find(const Form& form) const {
   return found == windows_.end() ? nullptr : found->second;
 }
 
-HWND Win32Host::OwnerWindow(const Form& form) const {
-  const auto found = windows_.find(&form);
-  return found == windows_.end() ? nullptr : found->second->Window();
+std::shared_ptr<NativeForm> Win32Host::Made(const Form& form) {
+  std::shared_ptr<NativeForm> window = Find(form);
+  if (window && !window->Made() && !window->Create()) {
+    // Its form is loaded: the window is looked for and made again as one
+    // the system destroyed, until it can be.
+    ReportFailure(u"making a window put off during the start", SystemMessage(::GetLastError()));
+    WindowMayBeLost();
+  }
+  return window;
+}
+
+void Win32Host::MakePutOffWindows() {
+  startingUp_ = false;
+  for (const auto& [form, window] : windows_) {
+    if (!window->Made()) Made(*form);
+  }
+}
+
+HWND Win32Host::OwnerWindow(const Form& form) {
+  const auto window = Made(form);
+  return window ? window->Window() : nullptr;
 }
 
 bool Win32Host::IsFormWindow(HWND window) const {
@@ -79,7 +97,8 @@ bool Win32Host::CreateWindowFor(Form& form) {
   if (!runtime_) return false;
   try {
     auto window = std::make_shared<NativeForm>(form, *runtime_, context_);
-    if (!window->Create()) return false;
+    const bool putOff = startingUp_ && !form.design().locksScreen;
+    if (!putOff && !window->Create()) return false;
     windows_[&form] = std::move(window);
     return true;
   } catch (const std::bad_alloc&) {
@@ -99,7 +118,7 @@ void Win32Host::DestroyWindowFor(Form& form) {
 }
 
 void Win32Host::ShowWindowFor(Form& form, bool activate) {
-  if (const auto window = Find(form)) window->Show(activate);
+  if (const auto window = Made(form)) window->Show(activate);
 }
 
 void Win32Host::HideWindowFor(Form& form) {
@@ -107,7 +126,7 @@ void Win32Host::HideWindowFor(Form& form) {
 }
 
 void Win32Host::RestoreWindowFor(Form& form) {
-  if (const auto window = Find(form)) window->Restore();
+  if (const auto window = Made(form)) window->Restore();
 }
 
 std::uint32_t Win32Host::WindowHandle(const Form& form) {
@@ -115,7 +134,7 @@ std::uint32_t Win32Host::WindowHandle(const Form& form) {
 }
 
 std::uint32_t Win32Host::IconHandle(const Form& form) {
-  const auto window = Find(form);
+  const auto window = Made(form);
   return window ? static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window->Icon())) : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "program/windows/native_form.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "program/windows/standby_notice.h"
 
@@ -76,6 +77,7 @@ bool NativeForm::Create() {
   frame.bottom = frame.top + scale.PixelsY(design.clientHeight);
   ::AdjustWindowRectEx(&frame, style, FALSE, exStyle);
 
+  made_ = true;
   muted_ = true;  // creation reports nothing: the runtime is still loading the form
   const std::wstring caption = Wide(design.caption);
   HWND created = ::CreateWindowExW(exStyle, kFormClass, caption.c_str(), style, frame.left,
@@ -99,6 +101,9 @@ bool NativeForm::Create() {
   painter_.PlaceImages();
   CreateChildren({}, created);
   muted_ = false;
+  for (NativeControl& native : controls_) {
+    if (std::exchange(native.timerPending, false)) StartTimer(*native.control);
+  }
   return true;
 }
 // --- Showing ---

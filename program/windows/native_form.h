@@ -37,9 +37,12 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   NativeForm(const NativeForm&) = delete;
   NativeForm& operator=(const NativeForm&) = delete;
 
-  // Creates the window hidden, with its controls as they stand now; false
-  // when the system could not make it.
+  // Creates the window hidden, with its controls as they stand now and the
+  // timers started meanwhile running; false when the system could not make it.
   bool Create();
+  // Whether Create was called: a form's window may be made after its load
+  // (Win32Host puts some off during the start).
+  bool Made() const { return made_; }
 
   Form& form() const { return form_; }
   HWND Window() const { return window_.get(); }
@@ -66,7 +69,7 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   void Mute();
   // Whether the window is gone without the program's Destroy: destroyed by
   // the system behind the program's back, or let go of (Abandon).
-  bool Lost() const { return !::IsWindow(window_.get()); }
+  bool Lost() const { return made_ && !::IsWindow(window_.get()); }
   // Lets go of a lost window without destroying anything.
   void Abandon();
 
@@ -82,6 +85,8 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
     // Shown or hidden while its picture box was hidden: the window follows
     // when the box is shown.
     bool visibilityPending = false;
+    // A timer started while the form had no window yet: it runs once it has.
+    bool timerPending = false;
   };
 
   // Posted to a form whose focused control was hidden: focus the first
@@ -129,6 +134,7 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   // was sized, or the display changed.
   RECT monitor_{};
   bool monitorStale_ = true;
+  bool made_ = false;
   bool settingText_ = false;  // the runtime's own text change, not an edit by the user
   bool shownOnce_ = false;
   bool sizeReported_ = false;

@@ -205,8 +205,13 @@ void NativeForm::ControlChanged(Control& control, ControlProperty property) {
 }
 
 void NativeForm::StartTimer(Control& timer) {
-  const NativeControl* native = Find(timer);
-  if (!native || !hwnd_ || muted_) return;
+  NativeControl* native = Find(timer);
+  if (!native) return;
+  if (!made_) {
+    native->timerPending = true;
+    return;
+  }
+  if (!hwnd_ || muted_) return;
   // Windows 8 and later may deliver a tick that allows it a little late,
   // together with other timers; where the call is missing, it is on time.
   using SetCoalescable = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC, ULONG);
@@ -221,8 +226,10 @@ void NativeForm::StartTimer(Control& timer) {
 }
 
 void NativeForm::StopTimer(Control& timer) {
-  const NativeControl* native = Find(timer);
-  if (native && hwnd_) ::KillTimer(hwnd_, native->id);
+  NativeControl* native = Find(timer);
+  if (!native) return;
+  native->timerPending = false;
+  if (hwnd_) ::KillTimer(hwnd_, native->id);
 }
 
 // Shows or hides the controls of a picture box as they stand now, where that

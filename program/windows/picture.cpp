@@ -10,17 +10,20 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr UINT kBytesPerPixel = 4;
+constexpr UINT kDecodedBytesPerPixel = 3;  // DecodedPicture's
+constexpr UINT kBytesPerPixel = 4;         // what a scaler reads and bitmaps hold
 
-// The bytes of `width` x `height` pixels, when they fit the 32-bit sizes WIC takes.
-std::optional<UINT> PixelBytes(UINT width, UINT height) {
-  const std::uint64_t total = std::uint64_t{width} * height * kBytesPerPixel;
+// The bytes of `width` x `height` pixels of `bytesPerPixel` each, when they
+// fit the 32-bit sizes WIC takes.
+std::optional<UINT> PixelBytes(UINT width, UINT height, UINT bytesPerPixel = kBytesPerPixel) {
+  const std::uint64_t total = std::uint64_t{width} * height * bytesPerPixel;
   if (total == 0 || total > UINT32_MAX) return std::nullopt;
   return static_cast<UINT>(total);
 }
 
-// Decoded pixels seen by WIC without copying them: the source a scaler reads.
-// The pixels must outlive it.
+// Decoded pixels seen by WIC as 32-bit ones, each widened as it is read:
+// the source a scaler reads, which so scales the same pixels as it did when
+// the decoder gave 32-bit ones. The pixels must outlive it.
 class PixelSource final : public IWICBitmapSource {
  public:
   explicit PixelSource(const DecodedPicture& picture) : picture_(picture) {}
@@ -77,12 +80,18 @@ class PixelSource final : public IWICBitmapSource {
         std::uint64_t{stride} * static_cast<UINT>(r.Height - 1) + rowBytes > size) {
       return E_INVALIDARG;
     }
-    const std::size_t sourceStride = std::size_t{picture_.width} * kBytesPerPixel;
+    const std::size_t sourceStride = std::size_t{picture_.width} * kDecodedBytesPerPixel;
     const BYTE* from = picture_.pixels.get() + static_cast<std::size_t>(r.Y) * sourceStride +
-                       static_cast<std::size_t>(r.X) * kBytesPerPixel;
+                       static_cast<std::size_t>(r.X) * kDecodedBytesPerPixel;
     for (INT row = 0; row < r.Height; ++row) {
-      std::memcpy(buffer + static_cast<std::size_t>(row) * stride,
-                  from + static_cast<std::size_t>(row) * sourceStride, rowBytes);
+      const BYTE* source = from + static_cast<std::size_t>(row) * sourceStride;
+      BYTE* target = buffer + static_cast<std::size_t>(row) * stride;
+      for (INT column = 0; column < r.Width; ++column) {
+        std::memcpy(target, source, kDecodedBytesPerPixel);
+        target[kDecodedBytesPerPixel] = 0xFF;  // unused; as the decoder's 32-bit pixels had it
+        source += kDecodedBytesPerPixel;
+        target += kBytesPerPixel;
+      }
     }
     return S_OK;
   }
@@ -151,16 +160,18 @@ DecodedPicture PictureCodec::Decode(HINSTANCE module, int id) {
       FAILED(decoder->GetFrame(0, &frame)) ||
       FAILED(frame->GetSize(&picture.width, &picture.height)) ||
       FAILED(factory->CreateFormatConverter(&converter)) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR,
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat24bppBGR,
                                    WICBitmapDitherTypeNone, nullptr, 0,
                                    WICBitmapPaletteTypeCustom))) {
     return {};
   }
-  const std::optional<UINT> total = PixelBytes(picture.width, picture.height);
+  const std::optional<UINT> total =
+      PixelBytes(picture.width, picture.height, kDecodedBytesPerPixel);
   if (!total) return {};
   picture.pixels.reset(new (std::nothrow) BYTE[*total]);
-  if (!picture.pixels || FAILED(converter->CopyPixels(nullptr, picture.width * kBytesPerPixel,
-                                                      *total, picture.pixels.get()))) {
+  if (!picture.pixels ||
+      FAILED(converter->CopyPixels(nullptr, picture.width * kDecodedBytesPerPixel, *total,
+                                   picture.pixels.get()))) {
     return {};
   }
   return picture;

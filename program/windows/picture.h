@@ -16,7 +16,9 @@
 
 namespace tavirel::win32 {
 
-// Decoded pixels, 32 bits each (blue, green, red, unused), rows top-down.
+// Decoded pixels, 24 bits each (blue, green, red), rows top-down and packed:
+// the decoder's own format, three quarters of the memory of 32-bit pixels,
+// kept for as long as the window may need the picture at another size.
 // Plain memory, so that any thread can use them.
 struct DecodedPicture {
   UINT width = 0;

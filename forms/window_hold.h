@@ -157,35 +157,50 @@ struct WindowFixes {
 
 WindowFixes FixesFor(const SeenWindow& seen);
 
+// Whether another lock's hold still runs, from the counts of its beats (its
+// hold's runs) that it answered when asked now and then.
+enum class HoldBeats {
+  // Its count went up within the last kLockSilence.
+  Beating,
+  // Asked, and no answer yet since the first question, kFirstAnswerWait ago
+  // at most: its thread may be busy for a moment (a lock that has just come
+  // up starts its watchdog, which takes a few hundred milliseconds on a busy
+  // machine).
+  Awaited,
+  // It never answered, or its count stood still for kLockSilence: it does
+  // not run, for all that is known.
+  Silent,
+};
+inline constexpr std::uint32_t kLockSilence = 2000;
+inline constexpr std::uint32_t kFirstAnswerWait = 1000;
+inline constexpr std::uint32_t kLockAskedEvery = 500;
+class BeatsSeen {
+ public:
+  // Asked at `now`: its answer, nothing when it gave none.
+  void Answered(std::optional<std::uint32_t> beats, std::uint32_t now);
+  HoldBeats Seen(std::uint32_t now) const;
+
+ private:
+  std::optional<std::uint32_t> firstAskedAt_;
+  std::optional<std::uint32_t> lastBeat_;
+  std::uint32_t beatAt_ = 0;
+};
+
 // Whether a lock waits behind the lock in front of it rather than holding
 // the screen: only while that one holds the screen (a lock window shown,
-// topmost and over its whole monitor) and its hold runs (`beating`). A lock
-// that holds its files (Host::FilesHeld) holds the screen as well: no other
-// lock of its folder can hold them, but the lock it stands in for, which
-// shares them; one that cannot hold them, because another lock loaded
-// before it does, waits behind any lock in front of it.
-bool WaitsBehind(const LockInFront& other, bool holdsItsFiles, bool beating);
+// topmost and over its whole monitor) and its hold runs, or was asked and
+// may still answer (HoldBeats). A lock that holds its files
+// (Host::FilesHeld) holds the screen as well: no other lock of its folder
+// can hold them, but the lock it stands in for, which shares them, and only
+// once that one is seen to run again (its silence is why the stand-in
+// runs); one that cannot hold them, because another lock loaded before it
+// does, waits behind any lock in front of it.
+bool WaitsBehind(const LockInFront& other, bool holdsItsFiles, HoldBeats beats);
 
 // Whether a window above the lock window is hidden: one above it at the
 // last look too, after the lock had put itself on top, unless it is an
 // input or accessibility tool.
 bool HidesOverTheLock(const WindowAbove& above, bool aboveAtTheLastLook);
-
-// Whether another lock's hold still runs, from the counts of its beats (its
-// hold's runs) that it answered when asked now and then: while the count
-// went up within the last kLockSilence. A lock that never answered does not
-// run, for all that is known.
-inline constexpr std::uint32_t kLockSilence = 2000;
-inline constexpr std::uint32_t kLockAskedEvery = 500;
-class BeatsSeen {
- public:
-  void Answered(std::optional<std::uint32_t> beats, std::uint32_t now);
-  bool Beating(std::uint32_t now) const { return lastBeat_ && now - beatAt_ < kLockSilence; }
-
- private:
-  std::optional<std::uint32_t> lastBeat_;
-  std::uint32_t beatAt_ = 0;
-};
 
 // --- Told by the system ---
 //

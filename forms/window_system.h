@@ -28,6 +28,8 @@ class WindowSystem {
   virtual void DestroyWindowFor(Form& form) = 0;
   // Makes the window visible and, with `activate`, active (in front, with
   // the keyboard); the first time after a load, in its design's state.
+  // Without `activate` the window keeps its place in the z-order, and one
+  // shown for the first time comes up in its normal state.
   virtual void ShowWindowFor(Form& form, bool activate) = 0;
   virtual void HideWindowFor(Form& form) = 0;
   // Shows, activates and restores the window from the minimized state.

@@ -112,9 +112,16 @@ void NativeForm::Show(bool activate) {
   if (!hwnd_ || muted_) return;
   if (!shownOnce_) {
     shownOnce_ = true;
-    int command = SW_SHOWNORMAL;
-    if (form_.design().windowState == WindowState::Maximized) command = SW_SHOWMAXIMIZED;
-    if (form_.design().windowState == WindowState::Minimized) command = SW_SHOWMINIMIZED;
+    // Without activating, a window keeps its place in the z-order (a lock
+    // window that comes up behind another lock): it comes up in its normal
+    // state, since one shown maximized or minimized is put in front.
+    int command = activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE;
+    if (activate && form_.design().windowState == WindowState::Maximized) {
+      command = SW_SHOWMAXIMIZED;
+    }
+    if (activate && form_.design().windowState == WindowState::Minimized) {
+      command = SW_SHOWMINIMIZED;
+    }
     painter_.Hold();
     ::ShowWindow(hwnd_, command);
     // A window shown at the size it was created with gets no WM_SIZE.
@@ -126,8 +133,11 @@ void NativeForm::Show(bool activate) {
       ::RedrawWindow(hwnd_, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
-  } else {
-    ::ShowWindow(hwnd_, activate ? SW_SHOW : SW_SHOWNA);
+  } else if (activate) {
+    ::ShowWindow(hwnd_, SW_SHOW);
+  } else if (!::IsWindowVisible(hwnd_)) {
+    // Not SW_SHOWNA, which puts the window in front of the others.
+    ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
   }
   if (activate && hwnd_ && !muted_) ::SetForegroundWindow(hwnd_);
 }

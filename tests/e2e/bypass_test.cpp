@@ -380,11 +380,7 @@ void SecondInstanceStarted(Bypass& test, Scene& scene) {
   HWND secondsLock = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (secondsLock = LockWindow::VisibleOf(second->Id())); }))
       << "the second start shows no lock window";
-  // Shown, it comes in front for a moment, until its first look finds the
-  // first lock there.
-  const POINT middle = Centre(MonitorRectOf(scene.app.lock.Window()));
-  ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(middle) == scene.app.lock.Window(); }))
-      << "the first lock window is not in front";
+  // It comes up behind the first, never in front of it.
   scene.app.lock.SetTypingPace(150ms);
   scene.app.lock.ExpectStaysInFront(2s);
   EXPECT_EQ(::GetForegroundWindow(), scene.app.lock.Window())

@@ -72,11 +72,7 @@ TEST_F(SecondStart, TwoLocksTakeNoTurnsAndThePasswordUnlocksEach) {
   ASSERT_NE(secondProcess, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return LockWindow::VisibleOf(secondProcess->Id()) != nullptr; }))
       << "the second start shows no lock window";
-  // Shown, it comes in front for a moment, until its first look finds the
-  // first lock there.
-  const POINT middle = Centre(MonitorRectOf(first.lock.Window()));
-  ASSERT_TRUE(WaitUntil([&] { return RootWindowAt(middle) == first.lock.Window(); }))
-      << "the first lock window is not in front";
+  // It comes up behind the first, never in front of it.
   first.lock.SetTypingPace(150ms);
   first.lock.ExpectStaysInFront(2s);
   ASSERT_NO_FATAL_FAILURE(first.lock.Unlock());

@@ -128,6 +128,10 @@ class FakeHost : public WindowSystem, public Host {
     // window was last put right behind.
     std::optional<LockInFront> lockInFront;
     std::optional<ForeignWindow> behind;
+    // Where it was put when it was first shown, and how often it was made
+    // the active window.
+    std::optional<ForeignWindow> behindWhenFirstShown;
+    int activations = 0;
   };
   const WindowRecord& Window(const Form& form) { return windows_[&form]; }
   // What another program does to the window.
@@ -338,6 +342,7 @@ class FakeHost : public WindowSystem, public Host {
     std::uint64_t order;  // among timers due at the same moment, the one started first ticks first
   };
   void ReportSize(Form& form);
+  void Activate(Form& form);
   // What the system shows of a window that holds the screen, and what puts it back.
   static void Look(const HeldState& held, bool thorough, SeenWindow& seen);
   static void Apply(const WindowFixes& fixes, HeldState& held);

@@ -171,11 +171,12 @@ TEST_F(LockWindowTest, NoPageWhenUnlockedInTimeAndNoFussWhenItCannotOpen) {
 
 TEST_F(LockWindowTest, KeepsItselfTopmostEvery23Milliseconds) {
   Lock();
+  const int looks = host.Window(lock).keepOnTopCalls;  // the look before it was shown
   host.Advance(230);
-  EXPECT_EQ(host.Window(lock).keepOnTopCalls, 10);
+  EXPECT_EQ(host.Window(lock).keepOnTopCalls, looks + 10);
   TryUnlock(u"abc");
   host.Advance(230);
-  EXPECT_EQ(host.Window(lock).keepOnTopCalls, 10);
+  EXPECT_EQ(host.Window(lock).keepOnTopCalls, looks + 10);
 }
 
 TEST_F(LockWindowTest, RefusesACloseRequestFromTheFrameOrAnotherProgram) {

@@ -129,7 +129,9 @@ TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsWaitsBehindItWhileItsHol
   host.lockedFiles.insert(Text(kPasswordFile));
   AnotherLockInFront();
   Start();
-  EXPECT_EQ(host.Window(lock).behind, kTheirs) << "put behind it at its first look";
+  EXPECT_EQ(host.Window(lock).behindWhenFirstShown, kTheirs) << "shown where it is to wait";
+  EXPECT_EQ(host.Window(lock).activations, 0) << "it came in front of the lock in front";
+  EXPECT_TRUE(host.Window(lock).visible);
   host.AnotherWindowActive();
   const int beats = host.heartbeats;
   ItsHoldRuns(10000);
@@ -143,6 +145,41 @@ TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsWaitsBehindItWhileItsHol
   host.Advance(555);
   EXPECT_EQ(host.ActiveForm(), &lock) << "it holds the screen now";
   ASSERT_NO_FATAL_FAILURE(Unlock());
+}
+
+// The lock in front is busy for a moment and answers late: the lock behind
+// it waits for the answer rather than coming in front; one that never
+// answers holds the screen a second after the first question.
+TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsAwaitsTheAnswerOfTheLockInFront) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "it answers late" : "it never answers");
+    testing::FakeHost host;
+    Program program{host, host};
+    host.Attach(program.runtime);
+    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
+    host.lockedFiles.insert(Text(kPasswordFile));
+    host.Tamper(program.form2).lockInFront = LockInFront{.window = kTheirs,
+                                                         .formClass = true,
+                                                         .sameProgramFile = true,
+                                                         .visible = true,
+                                                         .topmost = true,
+                                                         .overItsMonitor = true};
+    host.lockBeats[kTheirs] = std::nullopt;
+    program.Start();
+    EXPECT_EQ(host.Window(program.form2).behindWhenFirstShown, kTheirs);
+    host.Advance(600);
+    EXPECT_EQ(host.Window(program.form2).activations, 0) << "in front before the answer";
+    if (answers) {
+      for (std::uint32_t beat = 1; beat <= 30; ++beat) {
+        host.lockBeats[kTheirs] = beat;
+        host.Advance(100);
+      }
+      EXPECT_EQ(host.Window(program.form2).activations, 0) << "in front of a running lock";
+    } else {
+      host.Advance(500);
+      EXPECT_EQ(host.ActiveForm(), &program.form2) << "behind a lock that never answered";
+    }
+  }
 }
 
 }  // namespace

@@ -130,10 +130,11 @@ TEST(FixesFor, PutBackWhatOtherProgramsDidToTheLockWindowAndNothingElse) {
 }
 
 // A lock waits behind another only while that one holds the screen with its
-// hold running; a lock that holds its files, only behind the lock it stands
-// in for. A window that merely looks like a lock window, in a process of
-// another program file or of this one, makes no lock that holds its files
-// wait.
+// hold running, or asked a moment ago and not answering yet; a lock that
+// holds its files, only behind the lock it stands in for, once that one
+// runs again. A window that merely looks like a lock window, in a process
+// of another program file or of this one, makes no lock that holds its
+// files wait.
 TEST(WaitsBehind, OnlyALockHoldingTheScreenWithItsHoldRunning) {
   const LockInFront holding{.window = kTheirs,
                             .formClass = true,
@@ -141,33 +142,36 @@ TEST(WaitsBehind, OnlyALockHoldingTheScreenWithItsHoldRunning) {
                             .visible = true,
                             .topmost = true,
                             .overItsMonitor = true};
+  const auto standsInFor = [](LockInFront& l) { l.standsInFor = true; };
+  const auto same = [](LockInFront&) {};
+  using enum HoldBeats;
   const struct {
     const char* description;
     void (*change)(LockInFront&);
-    bool beating;
+    HoldBeats beats;
     bool waitsWithoutItsFiles;  // another lock holds this one's files
     bool waitsWithItsFiles;
   } cases[] = {
-      {"a lock of the program's file holding the screen", [](LockInFront&) {}, true, true, false},
-      {"the lock it stands in for, running again", [](LockInFront& l) { l.standsInFor = true; },
-       true, true, true},
-      {"the lock it stands in for, standing still", [](LockInFront& l) { l.standsInFor = true; },
-       false, false, false},
-      {"a lock whose hold does not run", [](LockInFront&) {}, false, false, false},
+      {"a lock of the program's file holding the screen", same, Beating, true, false},
+      {"a lock asked a moment ago, its answer awaited", same, Awaited, true, false},
+      {"a lock whose hold does not run", same, Silent, false, false},
+      {"the lock it stands in for, running again", standsInFor, Beating, true, true},
+      {"the lock it stands in for, its answer awaited", standsInFor, Awaited, true, false},
+      {"the lock it stands in for, standing still", standsInFor, Silent, false, false},
       {"the same class in a program of another file",
-       [](LockInFront& l) { l.sameProgramFile = false; }, true, false, false},
-      {"another class in the program's file", [](LockInFront& l) { l.formClass = false; }, true,
+       [](LockInFront& l) { l.sameProgramFile = false; }, Beating, false, false},
+      {"another class in the program's file", [](LockInFront& l) { l.formClass = false; }, Beating,
        false, false},
-      {"hidden", [](LockInFront& l) { l.visible = false; }, true, false, false},
-      {"not topmost", [](LockInFront& l) { l.topmost = false; }, true, false, false},
+      {"hidden", [](LockInFront& l) { l.visible = false; }, Beating, false, false},
+      {"not topmost", [](LockInFront& l) { l.topmost = false; }, Beating, false, false},
       {"off its monitor (an 8 x 8 window off the screen)",
-       [](LockInFront& l) { l.overItsMonitor = false; }, true, false, false},
+       [](LockInFront& l) { l.overItsMonitor = false; }, Beating, false, false},
   };
   for (const auto& c : cases) {
     LockInFront other = holding;
     c.change(other);
-    EXPECT_EQ(WaitsBehind(other, false, c.beating), c.waitsWithoutItsFiles) << c.description;
-    EXPECT_EQ(WaitsBehind(other, true, c.beating), c.waitsWithItsFiles) << c.description;
+    EXPECT_EQ(WaitsBehind(other, false, c.beats), c.waitsWithoutItsFiles) << c.description;
+    EXPECT_EQ(WaitsBehind(other, true, c.beats), c.waitsWithItsFiles) << c.description;
   }
 }
 
@@ -196,23 +200,28 @@ TEST(HidesOverTheLock, WhatTheLockCannotPutItselfAboveUnlessAnInputTool) {
 }
 
 // Another lock's hold runs while the count of its beats went up within the
-// last two seconds; one that never answered does not run, for all that is
-// known.
+// last two seconds; one that was asked is awaited for a second from the
+// first question; one that never answered in that second does not run, for
+// all that is known.
 TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSeconds) {
+  using enum HoldBeats;
   BeatsSeen beats;
-  EXPECT_FALSE(beats.Beating(0)) << "never answered";
+  EXPECT_EQ(beats.Seen(0), Silent) << "never asked";
   beats.Answered(std::nullopt, 0);
-  EXPECT_FALSE(beats.Beating(0)) << "asked, no answer";
-  beats.Answered(7, 100);
-  EXPECT_TRUE(beats.Beating(100)) << "a first answer";
-  beats.Answered(7, 1000);
-  beats.Answered(std::nullopt, 1500);
-  EXPECT_TRUE(beats.Beating(2099)) << "the same count, but within two seconds of the last beat";
-  EXPECT_FALSE(beats.Beating(2100)) << "the same count for two seconds";
-  beats.Answered(8, 2600);
-  EXPECT_TRUE(beats.Beating(2600)) << "beating again";
+  EXPECT_EQ(beats.Seen(0), Awaited) << "asked, no answer";
+  beats.Answered(std::nullopt, 500);
+  EXPECT_EQ(beats.Seen(999), Awaited) << "asked again, no answer";
+  EXPECT_EQ(beats.Seen(1000), Silent) << "no answer a second after the first question";
+  beats.Answered(7, 1100);
+  EXPECT_EQ(beats.Seen(1100), Beating) << "a first answer";
+  beats.Answered(7, 2000);
+  beats.Answered(std::nullopt, 2500);
+  EXPECT_EQ(beats.Seen(3099), Beating) << "the same count, but within two seconds of the last beat";
+  EXPECT_EQ(beats.Seen(3100), Silent) << "the same count for two seconds";
+  beats.Answered(8, 3600);
+  EXPECT_EQ(beats.Seen(3600), Beating) << "beating again";
   beats.Answered(9, 0xFFFFFF00u);
-  EXPECT_TRUE(beats.Beating(100)) << "across the tick count's wrap";
+  EXPECT_EQ(beats.Seen(100), Beating) << "across the tick count's wrap";
 }
 
 // What the hold looks at when the system reports a change: thoroughly when

@@ -162,9 +162,9 @@ WindowFixes FixesFor(const SeenWindow& seen);
 enum class HoldBeats {
   // Its count went up within the last kLockSilence.
   Beating,
-  // Asked, and no answer yet since the first question, kFirstAnswerWait ago
-  // at most: its thread may be busy for a moment (a lock that has just come
-  // up starts its watchdog, which takes a few hundred milliseconds on a busy
+  // Asked, and no answer yet since the first question, kLockSilence ago at
+  // most: its thread may be busy for a moment (a lock that has just come up
+  // starts its watchdog, a few hundred milliseconds or more on a busy
   // machine).
   Awaited,
   // It never answered, or its count stood still for kLockSilence: it does
@@ -172,7 +172,6 @@ enum class HoldBeats {
   Silent,
 };
 inline constexpr std::uint32_t kLockSilence = 2000;
-inline constexpr std::uint32_t kFirstAnswerWait = 1000;
 inline constexpr std::uint32_t kLockAskedEvery = 500;
 class BeatsSeen {
  public:

@@ -424,6 +424,20 @@ std::vector<DWORD> WatchdogsOf(const std::wstring& program, DWORD locked) {
   return watchdogs;
 }
 
+// The locked program's one watchdog, once there is exactly one; nothing,
+// with a failure, when there is none or more than one.
+std::optional<DWORD> TheWatchdogOf(Bypass& test, DWORD locked) {
+  std::vector<DWORD> watchdogs;
+  if (WaitUntil([&] {
+        watchdogs = WatchdogsOf(test.Program(), locked);
+        return watchdogs.size() == 1;
+      })) {
+    return watchdogs.front();
+  }
+  ADD_FAILURE() << watchdogs.size() << " watchdogs";
+  return std::nullopt;
+}
+
 // After the locked process ended: the process the watchdog started in its
 // place, with a lock window of its own, taken on for the checks that follow.
 void TakeOnTheRestartedProgram(Bypass& test, Scene& scene, DWORD ended,
@@ -750,13 +764,10 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
 // begins the row's note.
 void ANewWatchdogAfter(Bypass& test, Scene& scene, const std::function<std::string(DWORD)>& end) {
   const DWORD locked = scene.app.process->Id();
+  const std::optional<DWORD> watchdog = TheWatchdogOf(test, locked);
+  ASSERT_TRUE(watchdog.has_value());
+  const DWORD first = *watchdog;
   std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
-  const DWORD first = watchdogs.front();
   const std::string how = end(first);
   ASSERT_TRUE(scene.app.process->Running()) << "the locked program ended with its watchdog";
   ASSERT_TRUE(WaitUntil([&] {
@@ -784,12 +795,8 @@ void WatchdogEndedWithItsTree(Bypass& test, Scene& scene) {
 // rewrite its rights whatever they say.
 void TheUsersRightsOverTheLockAndItsWatchdog(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
+  const std::optional<DWORD> watchdog = TheWatchdogOf(test, locked);
+  ASSERT_TRUE(watchdog.has_value());
   struct Way {
     const char* way;
     DWORD access;
@@ -821,8 +828,8 @@ void TheUsersRightsOverTheLockAndItsWatchdog(Bypass& test, Scene& scene) {
     EXPECT_EQ(owned, nullptr) << whose << ": " << way.way << " was granted to the user";
   };
   std::size_t threads = 0;
-  for (const auto& [whose, id] : {std::pair<std::string, DWORD>{"the locked program", locked},
-                                  {"its watchdog", watchdogs.front()}}) {
+  for (const auto& [whose, id] :
+       {std::pair<std::string, DWORD>{"the locked program", locked}, {"its watchdog", *watchdog}}) {
     for (const Way& way : processWays)
       expectRefused(whose, way, ::OpenProcess(way.access, FALSE, id));
     const std::vector<DWORD> ofIt = ThreadsOf(id);
@@ -843,16 +850,12 @@ void TheUsersRightsOverTheLockAndItsWatchdog(Bypass& test, Scene& scene) {
 // and both stay.
 void TaskkillWithTheUsersRights(Bypass& test, Scene& scene) {
   const DWORD locked = scene.app.process->Id();
-  std::vector<DWORD> watchdogs;
-  ASSERT_TRUE(WaitUntil([&] {
-    watchdogs = WatchdogsOf(test.Program(), locked);
-    return watchdogs.size() == 1;
-  })) << watchdogs.size()
-      << " watchdogs";
+  const std::optional<DWORD> watchdog = TheWatchdogOf(test, locked);
+  ASSERT_TRUE(watchdog.has_value());
   // Their ends, as any program may wait for them.
   const UniqueKernelObject ends[] = {
       UniqueKernelObject(::OpenProcess(SYNCHRONIZE, FALSE, locked)),
-      UniqueKernelObject(::OpenProcess(SYNCHRONIZE, FALSE, watchdogs.front()))};
+      UniqueKernelObject(::OpenProcess(SYNCHRONIZE, FALSE, *watchdog))};
   ASSERT_TRUE(ends[0] && ends[1]);
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);

@@ -149,7 +149,7 @@ TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsWaitsBehindItWhileItsHol
 
 // The lock in front is busy for a moment and answers late: the lock behind
 // it waits for the answer rather than coming in front; one that never
-// answers holds the screen a second after the first question.
+// answers holds the screen two seconds after the first question.
 TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsAwaitsTheAnswerOfTheLockInFront) {
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "it answers late" : "it never answers");
@@ -176,7 +176,7 @@ TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsAwaitsTheAnswerOfTheLock
       }
       EXPECT_EQ(host.Window(program.form2).activations, 0) << "in front of a running lock";
     } else {
-      host.Advance(500);
+      host.Advance(1500);
       EXPECT_EQ(host.ActiveForm(), &program.form2) << "behind a lock that never answered";
     }
   }

@@ -200,8 +200,8 @@ TEST(HidesOverTheLock, WhatTheLockCannotPutItselfAboveUnlessAnInputTool) {
 }
 
 // Another lock's hold runs while the count of its beats went up within the
-// last two seconds; one that was asked is awaited for a second from the
-// first question; one that never answered in that second does not run, for
+// last two seconds; one that was asked is awaited for two seconds from the
+// first question; one that never answered in that time does not run, for
 // all that is known.
 TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSeconds) {
   using enum HoldBeats;
@@ -210,16 +210,16 @@ TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSeconds) {
   beats.Answered(std::nullopt, 0);
   EXPECT_EQ(beats.Seen(0), Awaited) << "asked, no answer";
   beats.Answered(std::nullopt, 500);
-  EXPECT_EQ(beats.Seen(999), Awaited) << "asked again, no answer";
-  EXPECT_EQ(beats.Seen(1000), Silent) << "no answer a second after the first question";
-  beats.Answered(7, 1100);
-  EXPECT_EQ(beats.Seen(1100), Beating) << "a first answer";
-  beats.Answered(7, 2000);
-  beats.Answered(std::nullopt, 2500);
-  EXPECT_EQ(beats.Seen(3099), Beating) << "the same count, but within two seconds of the last beat";
-  EXPECT_EQ(beats.Seen(3100), Silent) << "the same count for two seconds";
-  beats.Answered(8, 3600);
-  EXPECT_EQ(beats.Seen(3600), Beating) << "beating again";
+  EXPECT_EQ(beats.Seen(1999), Awaited) << "asked again, no answer";
+  EXPECT_EQ(beats.Seen(2000), Silent) << "no answer two seconds after the first question";
+  beats.Answered(7, 2100);
+  EXPECT_EQ(beats.Seen(2100), Beating) << "a first answer";
+  beats.Answered(7, 3000);
+  beats.Answered(std::nullopt, 3500);
+  EXPECT_EQ(beats.Seen(4099), Beating) << "the same count, but within two seconds of the last beat";
+  EXPECT_EQ(beats.Seen(4100), Silent) << "the same count for two seconds";
+  beats.Answered(8, 4600);
+  EXPECT_EQ(beats.Seen(4600), Beating) << "beating again";
   beats.Answered(9, 0xFFFFFF00u);
   EXPECT_EQ(beats.Seen(100), Beating) << "across the tick count's wrap";
 }

@@ -106,9 +106,12 @@ struct SeenWindow {
   bool disabled = false;        // it, or one of its controls
 
   // The lock window: the visible windows of other programs that lie above
-  // it on its monitor, the topmost first; and the first visible window of
-  // another program there, above it or below, when that is the lock window
-  // of another process of the program's file.
+  // it on its monitor, the topmost first; and the lock window of another
+  // process of the program's file there: the topmost one above it, or, with
+  // none above, the first visible window of another program below it when
+  // that is one. (A window that comes up over the lock in front for a
+  // moment, a tooltip or an input method's, hides nothing of it from a lock
+  // that waits behind it.)
   std::vector<WindowAbove> above;
   std::optional<LockInFront> lockInFront;
 

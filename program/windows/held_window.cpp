@@ -208,7 +208,6 @@ std::optional<LockInFront> LockWindowOf(HWND window, DWORD processId, HANDLE sta
 void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow& seen) {
   const DWORD self = ::GetCurrentProcessId();
   bool below = false;
-  bool firstOther = true;
   for (HWND other = ::GetTopWindow(nullptr); other; other = ::GetWindow(other, GW_HWNDNEXT)) {
     if (other == window) {
       below = true;
@@ -221,9 +220,7 @@ void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow
         !Overlap(place, monitor)) {
       continue;
     }
-    if (std::exchange(firstOther, false)) {
-      seen.lockInFront = LockWindowOf(other, process, standsInFor);
-    }
+    if (!seen.lockInFront) seen.lockInFront = LockWindowOf(other, process, standsInFor);
     if (below) return;
     seen.above.push_back(
         {reinterpret_cast<ForeignWindow>(other), IsInputToolsWindow(other, process)});

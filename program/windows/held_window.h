@@ -17,9 +17,9 @@ bool WholeMonitor(HWND window, RECT& rect);
 ScreenRect ToScreenRect(const RECT& rect);
 
 // What lies around the lock window `window` on its monitor `monitor`: the
-// visible windows of other programs above it, and the first visible window
-// of another program there, above it or below, when that is the lock window
-// of another process of this program's file (see SeenWindow). `standsInFor`:
+// visible windows of other programs above it, and the lock window of another
+// process of this program's file there, the topmost one above it or the
+// first window of another program below it (see SeenWindow). `standsInFor`:
 // the locked process this one stands in for, or null.
 void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow& seen);
 

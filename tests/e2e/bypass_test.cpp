@@ -424,13 +424,14 @@ std::vector<DWORD> WatchdogsOf(const std::wstring& program, DWORD locked) {
   return watchdogs;
 }
 
-// The locked program's one watchdog, once there is exactly one; nothing,
-// with a failure, when there is none or more than one.
+// The locked program's one watchdog, once there is exactly one and it runs
+// (Wine lists a process before its first thread); nothing, with a failure,
+// when there is none or more than one.
 std::optional<DWORD> TheWatchdogOf(Bypass& test, DWORD locked) {
   std::vector<DWORD> watchdogs;
   if (WaitUntil([&] {
         watchdogs = WatchdogsOf(test.Program(), locked);
-        return watchdogs.size() == 1;
+        return watchdogs.size() == 1 && !ThreadsOf(watchdogs.front()).empty();
       })) {
     return watchdogs.front();
   }

@@ -175,13 +175,13 @@ class Win32Host : public WindowSystem, public Host {
   // The lock window last asked how its hold beats, and its latest answer.
   HWND askedBeats_ = nullptr;
   std::optional<std::uint32_t> beatsAnswer_;
-  bool routingDialogKeys_ = false;
+  bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
   // Until the message loop first runs, the window of a form that does not
   // lock the screen is made at its first need (shown, or its handle or an
   // owner asked for), else when the loop starts: the lock window, which the
   // start loads meanwhile, is made and painted before anything else. To
   // the forms runtime the form loads as before.
-  bool startingUp_ = true;  // inside RouteDialogKeys' own IsDialogMessage
+  bool startingUp_ = true;
 };
 
 }  // namespace tavirel::win32

@@ -163,29 +163,39 @@ WindowFixes FixesFor(const SeenWindow& seen);
 // Whether another lock's hold still runs, from the counts of its beats (its
 // hold's runs) that it answered when asked now and then.
 enum class HoldBeats {
-  // Its count went up within the last kLockSilence.
+  // Its count went up within the last kLockSilence of questions.
   Beating,
-  // Asked, and no answer yet since the first question, kLockSilence ago at
-  // most: its thread may be busy for a moment (a lock that has just come up
-  // starts its watchdog, a few hundred milliseconds or more on a busy
-  // machine).
+  // Asked, and no answer yet since the first question, kLockSilence of
+  // questions ago at most: its thread may be busy for a moment (a lock that
+  // has just come up starts its watchdog, a few hundred milliseconds or more
+  // on a busy machine).
   Awaited,
-  // It never answered, or its count stood still for kLockSilence: it does
-  // not run, for all that is known.
+  // It never answered, or its count stood still for kLockSilence of
+  // questions: it does not run, for all that is known.
   Silent,
 };
 inline constexpr std::uint32_t kLockSilence = 2000;
 inline constexpr std::uint32_t kLockAskedEvery = 500;
+// The silence is counted in the time this lock kept asking, at most
+// kLockAskedEvery from one question to the next: while its own thread was
+// busy (a slow call, a new process started) it could neither ask nor take an
+// answer, and the lock in front must not seem to stand still for that.
 class BeatsSeen {
  public:
+  // Whether it is to be asked at `now`: a lock not known to run at every
+  // look, so that the answer that says it runs again comes as soon as it
+  // does; one that runs every kLockAskedEvery.
+  bool Due(std::uint32_t now) const;
   // Asked at `now`: its answer, nothing when it gave none.
   void Answered(std::optional<std::uint32_t> beats, std::uint32_t now);
   HoldBeats Seen(std::uint32_t now) const;
 
  private:
-  std::optional<std::uint32_t> firstAskedAt_;
+  std::optional<std::uint32_t> askedAt_;  // the last question
   std::optional<std::uint32_t> lastBeat_;
-  std::uint32_t beatAt_ = 0;
+  // The silence counts from here: the first question, or the last answer
+  // that changed the count, moved on by the time this lock was away.
+  std::uint32_t quietSince_ = 0;
 };
 
 // Whether a lock waits behind the lock in front of it rather than holding

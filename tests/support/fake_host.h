@@ -73,6 +73,11 @@ class FakeHost : public WindowSystem, public Host {
   // timer message comes, and the message loop asks the hold between the
   // messages, once a millisecond.
   void Flood(std::uint64_t milliseconds);
+  // The program's thread is busy for `milliseconds` handling one message (a
+  // slow call): the timers that fell due meanwhile tick once, late, and the
+  // answers other locks gave meanwhile wait in the queue, behind the look
+  // the message loop asks for right after that message.
+  void Busy(std::uint64_t milliseconds);
   std::uint64_t Now() const { return now_; }
   // Sets what GetTickCount returns now; the count then goes on from there.
   void SetTickCount(std::uint32_t ticks) { tickBase_ = ticks - static_cast<std::uint32_t>(now_); }
@@ -215,6 +220,9 @@ class FakeHost : public WindowSystem, public Host {
   // hold beats; nothing: no answer.
   std::map<ForeignWindow, std::optional<std::uint32_t>> lockBeats;
   int beatsAsked = 0;
+  // How long the next look at the lock window takes (a slow question to
+  // the system): the clock moves on meanwhile, without a tick.
+  std::uint64_t nextLookTakes = 0;
 
   // --- The lock's other defences ---
   bool keyHookFails = false;
@@ -358,6 +366,7 @@ class FakeHost : public WindowSystem, public Host {
   std::map<const Form*, int> ticksDelivered_;
   const Form* active_ = nullptr;
   bool quit_ = false;
+  bool beatsAnswersQueued_ = false;  // Busy: the answers wait in the queue
   // Whether another process of the program holds the file, and this one
   // does not share it.
   bool HeldByAnotherProcess(TextView path) const;

@@ -147,6 +147,49 @@ TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsWaitsBehindItWhileItsHol
   ASSERT_NO_FATAL_FAILURE(Unlock());
 }
 
+// The lock behind is slow for a while itself: its first look at the lock in
+// front takes long (under Wine, the first question about a program file's
+// identity in a session starts a service), or its thread is busy with one
+// message (a new process started) while the answers wait in its queue. The
+// lock in front ran all the while: the one behind stays behind it.
+TEST_F(OtherWindowsTest, ALockThatIsSlowItselfStillWaitsBehindTheRunningLockInFront) {
+  const struct {
+    const char* description;
+    std::uint64_t firstLookTakes;
+    std::uint64_t busyAfterwards;
+  } cases[] = {
+      {"its first look takes almost two seconds", 1950, 0},
+      {"busy for three seconds behind it", 0, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    testing::FakeHost host;
+    Program program{host, host};
+    host.Attach(program.runtime);
+    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
+    host.lockedFiles.insert(Text(kPasswordFile));
+    host.Tamper(program.form2).lockInFront = LockInFront{.window = kTheirs,
+                                                         .formClass = true,
+                                                         .sameProgramFile = true,
+                                                         .visible = true,
+                                                         .topmost = true,
+                                                         .overItsMonitor = true};
+    host.lockBeats[kTheirs] = 1;
+    host.nextLookTakes = c.firstLookTakes;
+    program.Start();
+    host.Advance(300);
+    if (c.busyAfterwards > 0) {
+      ++*host.lockBeats[kTheirs];
+      host.Busy(c.busyAfterwards);
+    }
+    for (int i = 0; i < 20; ++i) {
+      ++*host.lockBeats[kTheirs];
+      host.Advance(100);
+    }
+    EXPECT_EQ(host.Window(program.form2).activations, 0) << "in front of a running lock";
+  }
+}
+
 // The lock in front is busy for a moment and answers late: the lock behind
 // it waits for the answer rather than coming in front; one that never
 // answers holds the screen two seconds after the first question.

@@ -200,26 +200,44 @@ TEST(HidesOverTheLock, WhatTheLockCannotPutItselfAboveUnlessAnInputTool) {
 }
 
 // Another lock's hold runs while the count of its beats went up within the
-// last two seconds; one that was asked is awaited for two seconds from the
-// first question; one that never answered in that time does not run, for
-// all that is known.
-TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSeconds) {
+// last two seconds of questions; one that was asked is awaited for two
+// seconds of questions from the first; one that never answered in that time
+// does not run, for all that is known. The time this lock was away (its own
+// thread busy, no question asked and no answer taken) counts only as long
+// as the pause between two questions.
+TEST(BeatsSeen, RunningWhileTheCountGoesUpWithinTwoSecondsOfQuestions) {
   using enum HoldBeats;
   BeatsSeen beats;
   EXPECT_EQ(beats.Seen(0), Silent) << "never asked";
+  EXPECT_TRUE(beats.Due(0));
   beats.Answered(std::nullopt, 0);
   EXPECT_EQ(beats.Seen(0), Awaited) << "asked, no answer";
+  EXPECT_TRUE(beats.Due(23)) << "one not known to run is asked at every look";
   beats.Answered(std::nullopt, 500);
   EXPECT_EQ(beats.Seen(1999), Awaited) << "asked again, no answer";
   EXPECT_EQ(beats.Seen(2000), Silent) << "no answer two seconds after the first question";
-  beats.Answered(7, 2100);
-  EXPECT_EQ(beats.Seen(2100), Beating) << "a first answer";
-  beats.Answered(7, 3000);
-  beats.Answered(std::nullopt, 3500);
-  EXPECT_EQ(beats.Seen(4099), Beating) << "the same count, but within two seconds of the last beat";
-  EXPECT_EQ(beats.Seen(4100), Silent) << "the same count for two seconds";
-  beats.Answered(8, 4600);
-  EXPECT_EQ(beats.Seen(4600), Beating) << "beating again";
+  beats.Answered(7, 2000);
+  EXPECT_EQ(beats.Seen(2000), Beating) << "a first answer";
+  EXPECT_FALSE(beats.Due(2499)) << "one that runs is asked every half second";
+  EXPECT_TRUE(beats.Due(2500));
+  beats.Answered(7, 2500);
+  beats.Answered(std::nullopt, 3000);
+  beats.Answered(7, 3500);
+  EXPECT_EQ(beats.Seen(3999), Beating) << "the same count, but within two seconds of the last beat";
+  beats.Answered(7, 4000);
+  EXPECT_EQ(beats.Seen(4000), Silent) << "the same count for two seconds";
+  beats.Answered(8, 4500);
+  EXPECT_EQ(beats.Seen(4500), Beating) << "beating again";
+
+  // Away for three seconds, the answer given meanwhile not taken yet.
+  beats.Answered(std::nullopt, 7500);
+  EXPECT_EQ(beats.Seen(7500), Beating) << "this lock's own absence counted as silence";
+  beats.Answered(std::nullopt, 8000);
+  beats.Answered(std::nullopt, 8500);
+  EXPECT_EQ(beats.Seen(8999), Beating);
+  beats.Answered(std::nullopt, 9000);
+  EXPECT_EQ(beats.Seen(9000), Silent) << "two seconds of questions since the last beat";
+
   beats.Answered(9, 0xFFFFFF00u);
   EXPECT_EQ(beats.Seen(100), Beating) << "across the tick count's wrap";
 }

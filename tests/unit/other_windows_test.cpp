@@ -14,6 +14,31 @@ namespace {
 constexpr ForeignWindow kTheirs = 0x5678;
 constexpr std::uint32_t kTick = 23;
 
+// A lock window of another process of the program's file, holding the screen.
+LockInFront TheirLock(bool standsInFor = false) {
+  return LockInFront{.window = kTheirs,
+                     .formClass = true,
+                     .sameProgramFile = true,
+                     .visible = true,
+                     .topmost = true,
+                     .overItsMonitor = true,
+                     .standsInFor = standsInFor};
+}
+
+// A program started anew while that lock holds its password file, the
+// lock answering `beats` when asked; each case of a table gets its own.
+struct SecondStart {
+  explicit SecondStart(std::optional<std::uint32_t> beats) {
+    host.Attach(program.runtime);
+    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
+    host.lockedFiles.insert(u"C:\\Tavirel\\Zazived.ini");
+    host.Tamper(program.form2).lockInFront = TheirLock();
+    host.lockBeats[kTheirs] = beats;
+  }
+  testing::FakeHost host;
+  Program program{host, host};
+};
+
 class OtherWindowsTest : public testing::ProgramTest {
  protected:
   using OtherWindow = testing::FakeHost::OtherWindow;
@@ -25,13 +50,7 @@ class OtherWindowsTest : public testing::ProgramTest {
   // A lock window of another process in front of this one's, holding the
   // screen with its hold running.
   void AnotherLockInFront(bool standsInFor = false) {
-    host.Tamper(lock).lockInFront = LockInFront{.window = kTheirs,
-                                                .formClass = true,
-                                                .sameProgramFile = true,
-                                                .visible = true,
-                                                .topmost = true,
-                                                .overItsMonitor = true,
-                                                .standsInFor = standsInFor};
+    host.Tamper(lock).lockInFront = TheirLock(standsInFor);
     host.lockBeats[kTheirs] = 1;
   }
   // Its hold runs on: the count it answers goes up.
@@ -163,18 +182,8 @@ TEST_F(OtherWindowsTest, ALockThatIsSlowItselfStillWaitsBehindTheRunningLockInFr
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    testing::FakeHost host;
-    Program program{host, host};
-    host.Attach(program.runtime);
-    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
-    host.lockedFiles.insert(Text(kPasswordFile));
-    host.Tamper(program.form2).lockInFront = LockInFront{.window = kTheirs,
-                                                         .formClass = true,
-                                                         .sameProgramFile = true,
-                                                         .visible = true,
-                                                         .topmost = true,
-                                                         .overItsMonitor = true};
-    host.lockBeats[kTheirs] = 1;
+    SecondStart second(1);
+    auto& [host, program] = second;
     host.nextLookTakes = c.firstLookTakes;
     program.Start();
     host.Advance(300);
@@ -196,18 +205,8 @@ TEST_F(OtherWindowsTest, ALockThatIsSlowItselfStillWaitsBehindTheRunningLockInFr
 TEST_F(OtherWindowsTest, ALockWhoseFilesAnotherLockHoldsAwaitsTheAnswerOfTheLockInFront) {
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "it answers late" : "it never answers");
-    testing::FakeHost host;
-    Program program{host, host};
-    host.Attach(program.runtime);
-    host.files[u"C:\\Tavirel\\Zazived.ini"] = "abc\r\n";
-    host.lockedFiles.insert(Text(kPasswordFile));
-    host.Tamper(program.form2).lockInFront = LockInFront{.window = kTheirs,
-                                                         .formClass = true,
-                                                         .sameProgramFile = true,
-                                                         .visible = true,
-                                                         .topmost = true,
-                                                         .overItsMonitor = true};
-    host.lockBeats[kTheirs] = std::nullopt;
+    SecondStart second(std::nullopt);
+    auto& [host, program] = second;
     program.Start();
     EXPECT_EQ(host.Window(program.form2).behindWhenFirstShown, kTheirs);
     host.Advance(600);

@@ -351,6 +351,8 @@ class FakeHost : public WindowSystem, public Host {
   };
   void ReportSize(Form& form);
   void Activate(Form& form);
+  // After time passed without a tick: the timers that fell due meanwhile.
+  void TimersLate();
   // What the system shows of a window that holds the screen, and what puts it back.
   static void Look(const HeldState& held, bool thorough, SeenWindow& seen);
   static void Apply(const WindowFixes& fixes, HeldState& held);

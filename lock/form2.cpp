@@ -9,6 +9,19 @@
 
 namespace tavirel {
 
+namespace {
+
+// What the set-password boxes hold while the stored password is confirmed:
+// as many characters as it has, so that a person sees as many stars as
+// ever, and none of them its own, so that no program reads it from the
+// boxes. U+FFFF is no character: no code page decodes to it, so no stored
+// password holds it.
+Text StandInFor(const Text& password) {
+  return Text(password.size(), u'\uFFFF');
+}
+
+}  // namespace
+
 Form2::Form2(Runtime& runtime)
     : Form(runtime, Form2Design()),
       Picture1(ControlNamed("Picture1")),
@@ -42,8 +55,8 @@ void Form2::Form_Load() {
   // program holds is waited for (KeepFilesHeld).
   files_.Hold();
   FilePassword = files_.PasswordInUse() ? Text() : ReadPasswordField(runtime().host());
-  Text1.SetText(FilePassword);
-  Text2.SetText(FilePassword);
+  Text1.SetText(StandInFor(FilePassword));
+  Text2.SetText(StandInFor(FilePassword));
   // A lock that was ended and started again is still within the pause.
   prompt_ = u"请输入密码解锁";
   wrongGuesses_ = KeptWrongGuesses(wrongGuesses_, ReadWrongGuesses(runtime().host()));
@@ -65,8 +78,8 @@ void Form2::KeepFilesHeld() {
   // Let go by whoever held it (another lock window, unlocked): the stored
   // password is known now, or there is none.
   FilePassword = ReadPasswordField(runtime().host());
-  Text1.SetText(FilePassword);
-  Text2.SetText(FilePassword);
+  Text1.SetText(StandInFor(FilePassword));
+  Text2.SetText(StandInFor(FilePassword));
   Command1_Click();
 }
 

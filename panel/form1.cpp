@@ -79,18 +79,18 @@ void Form1::Command1_Click() {
 
 void Form1::Command6_Click() {
   ShowOncePerLoadedWindow(runtime(), monitor_,
-                          [this] { runtime().host().MsgBox(*this, u"监控已经打开"); });
+                          [this] { runtime().MsgBox(*this, u"监控已经打开"); });
 }
 
 void Form1::Command7_Click() {
   runtime().Unload(monitor_);
-  runtime().host().MsgBox(*this, u"已关闭监控模式");
+  runtime().MsgBox(*this, u"已关闭监控模式");
 }
 
 void Form1::Command5_Click() {
   Host& host = runtime().host();
   const Outcome started = host.Shell(u"explorer " + Text(kMakerSite) + u"/Soft/Qobn520.htm");
-  if (!started.ok) host.MsgBox(*this, u"无法打开官方主页:" + started.reason);
+  if (!started.ok) runtime().MsgBox(*this, u"无法打开官方主页:" + started.reason);
 }
 
 void Form1::Form_ScreenLocking() {
@@ -106,14 +106,14 @@ void Form1::Timer1_Timer() {
 
 void Form1::Command2_Click() {
   Host& host = runtime().host();
-  const Text answer = host.InputBox(*this, u"请在下面↓输入新的密码!(字母或数字10个以内)",
-                                    u"密码修改提示", u"790582");
+  const Text answer = runtime().InputBox(*this, u"请在下面↓输入新的密码!(字母或数字10个以内)",
+                                         u"密码修改提示", u"790582");
   if (answer.empty()) return;
   const Outcome written = WritePassword(host, answer);
   if (written.ok) {
-    host.MsgBox(*this, u"密码修改成功!");
+    runtime().MsgBox(*this, u"密码修改成功!");
   } else {
-    host.MsgBox(*this, u"密码未修改:" + written.reason);
+    runtime().MsgBox(*this, u"密码未修改:" + written.reason);
   }
 }
 
@@ -121,32 +121,32 @@ void Form1::Command3_Click() {
   Host& host = runtime().host();
   const std::unique_ptr<Host::ScriptShell> shell = host.CreateScriptShell();
   if (!shell) {
-    host.MsgBox(*this, u"开机启动未设置:无法创建 wscript.shell 对象");
+    runtime().MsgBox(*this, u"开机启动未设置:无法创建 wscript.shell 对象");
     return;
   }
   if (host.Dir(ShortcutPath()) == kShortcutName) {
-    host.MsgBox(*this, u"文件已存在!N");
+    runtime().MsgBox(*this, u"文件已存在!N");
     return;
   }
   const Outcome saved = shell->SaveShortcut(ShortcutPath(), host.AppPath() + u"\\Tavirel.exe");
   if (saved.ok) {
-    host.MsgBox(*this, u"OK!创建成功!Y");
+    runtime().MsgBox(*this, u"OK!创建成功!Y");
   } else {
-    host.MsgBox(*this, u"开机启动未设置:" + saved.reason);
+    runtime().MsgBox(*this, u"开机启动未设置:" + saved.reason);
   }
 }
 
 void Form1::Command4_Click() {
   Host& host = runtime().host();
   if (host.Dir(ShortcutPath()).empty()) {
-    host.MsgBox(*this, u"文件未找到无需删除!");
+    runtime().MsgBox(*this, u"文件未找到无需删除!");
     return;
   }
   const Outcome deleted = host.DeleteFile(ShortcutPath());
   if (deleted.ok) {
-    host.MsgBox(*this, u"删除成功!");
+    runtime().MsgBox(*this, u"删除成功!");
   } else {
-    host.MsgBox(*this, u"删除失败:" + deleted.reason);
+    runtime().MsgBox(*this, u"删除失败:" + deleted.reason);
   }
 }
 

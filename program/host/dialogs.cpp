@@ -61,7 +61,12 @@ void Win32Host::WaitForNotices() {
 }
 
 Text Win32Host::InputBox(Form& owner, TextView prompt, TextView title, TextView defaultText) {
-  const InputBoxRequest request{prompt, title, defaultText, &messageFont_, context_.scale.DpiY()};
+  // A box still open when a lock came takes no answer until the unlock:
+  // while locked, only another program could give it one.
+  const InputBoxRequest request{
+      prompt, title, defaultText, &messageFont_, context_.scale.DpiY(), [this, &owner] {
+        return runtime_->Acts(owner);
+      }};
   return RunInputBox(module_, OwnerWindow(owner), request);
 }
 

@@ -203,6 +203,17 @@ std::optional<LockInFront> LockWindowOf(HWND window, DWORD processId, HANDLE sta
   return lock;
 }
 
+// The program's own windows that lie over the lock only when another
+// program put them there: its other forms (the control panel, the idle
+// monitor) and its dialog boxes (message boxes, the input box). Its covers
+// hold the screen with the lock, and the system's windows in the process
+// (an input method's) are the user's to type with.
+bool GivesWayToTheLock(HWND window) {
+  wchar_t windowClass[32] = {};
+  if (::GetClassNameW(window, windowClass, 32) == 0) return false;
+  return std::wcscmp(windowClass, kFormClass) == 0 || std::wcscmp(windowClass, L"#32770") == 0;
+}
+
 }  // namespace
 
 void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow& seen) {
@@ -216,8 +227,15 @@ void LookAround(HWND window, const RECT& monitor, HANDLE standsInFor, SeenWindow
     DWORD process = 0;
     ::GetWindowThreadProcessId(other, &process);
     RECT place{};
-    if (process == self || !::IsWindowVisible(other) || !::GetWindowRect(other, &place) ||
-        !Overlap(place, monitor)) {
+    if (!::IsWindowVisible(other) || !::GetWindowRect(other, &place) || !Overlap(place, monitor)) {
+      continue;
+    }
+    if (process == self) {
+      // The program's other windows give way to the lock as another
+      // program's do: another program can put them on top too.
+      if (!below && GivesWayToTheLock(other)) {
+        seen.above.push_back({reinterpret_cast<ForeignWindow>(other), false});
+      }
       continue;
     }
     if (!seen.lockInFront) seen.lockInFront = LockWindowOf(other, process, standsInFor);

@@ -87,12 +87,17 @@ INT_PTR ReceiveInputBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       case WM_COMMAND: {
         auto* state = reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
-        if (LOWORD(wParam) == IDOK) {
+        const WORD id = LOWORD(wParam);
+        if ((id == IDOK || id == IDCANCEL) && state->request->takesAnswer &&
+            !state->request->takesAnswer()) {
+          return TRUE;
+        }
+        if (id == IDOK) {
           state->answer = WindowText(::GetDlgItem(dialog, kEditId));
           ::EndDialog(dialog, IDOK);
           return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {  // Cancel, Esc and the close box
+        if (id == IDCANCEL) {  // Cancel, Esc and the close box
           state->answer.clear();
           ::EndDialog(dialog, IDCANCEL);
           return TRUE;

@@ -1,6 +1,8 @@
 // A modal prompt with an edit box, OK and Cancel, owned by a window.
 #pragma once
 
+#include <functional>
+
 #include "forms/text.h"
 #include "program/system/windows_api.h"
 
@@ -12,6 +14,9 @@ struct InputBoxRequest {
   TextView defaultText;            // shown selected, so that typing replaces it
   const LOGFONTW* font = nullptr;  // the dialog's font; one that shows Chinese
   int dpiY = 96;
+  // Whether an answer (OK, Cancel, Enter, Esc, the close box) is taken now;
+  // one that is not is ignored, and the box stays open as it was.
+  std::function<bool()> takesAnswer;
 };
 
 // Runs the dialog. Returns the edit box's text on OK (or Enter), and the empty

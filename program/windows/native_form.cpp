@@ -440,6 +440,12 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // DefWindowProc, which would destroy the window behind its back.
       runtime_.CloseRequested(form_, UnloadMode::CloseRequest);
       return 0;
+    case WM_SYSCOMMAND:
+      // While another window locks the screen, this one is neither restored,
+      // moved, sized, minimized nor closed through its system menu: only
+      // another program could ask that of it then.
+      if (!runtime_.Acts(form_)) return 0;
+      break;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down
     case WM_POWERBROADCAST:

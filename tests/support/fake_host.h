@@ -6,6 +6,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -168,6 +169,8 @@ class FakeHost : public WindowSystem, public Host {
   };
   std::vector<Prompt> prompts;
   std::deque<Text> inputAnswers;  // what the user enters in the next input boxes; "" is Cancel
+  // Runs while the next input box is open, before its answer is given.
+  std::function<void()> whileInputBoxOpen;
   std::vector<Text> commandLines;
   bool shellFails = false;
   // What the program told the window system of its controls, in order.

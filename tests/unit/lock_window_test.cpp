@@ -21,8 +21,12 @@ class LockWindowTest : public testing::ProgramTest {
 
 TEST_F(LockWindowTest, ConfirmsTheStoredPasswordByItselfAtTheFirstCountdownTick) {
   Lock();
-  EXPECT_EQ(lock.Text1.GetText(), u"abc");
-  EXPECT_EQ(lock.Text2.GetText(), u"abc");
+  // As many stars as the password has, and none of its characters: another
+  // program reads the boxes' text as easily as the lock's own code does.
+  for (const Control* box : {&lock.Text1, &lock.Text2}) {
+    EXPECT_EQ(box->GetText().size(), 3u) << box->Name();
+    EXPECT_EQ(box->GetText().find_first_of(u"abc"), Text::npos) << box->Name();
+  }
   EXPECT_FALSE(Unlocking());
   host.Advance(99);
   EXPECT_FALSE(Unlocking());

@@ -115,7 +115,9 @@ TEST_F(StartupTest, LockNowRaisesTheLockWindowOrShowsItAgainWithThePanel) {
   EXPECT_EQ(host.Window(lock).loads, loads + 1);
   EXPECT_EQ(host.Window(lock).showCalls, 5) << "3 at start-up, then for the panel and the monitor";
 
-  ClickPanel("Command1");  // lock window loaded: shown again, and the panel too
+  ClickPanel("Command1");  // while locked the panel acts on no click
+  EXPECT_EQ(host.Window(lock).showCalls, 5);
+  panel.Command1_Click();  // run by the program's own code: the lock shown again, and the panel
   EXPECT_EQ(host.Window(lock).loads, loads + 1);
   EXPECT_EQ(host.Window(lock).showCalls, 7);
   EXPECT_EQ(host.ActiveForm(), &panel) << "the lock window, loaded last, gets the panel shown";
@@ -149,15 +151,17 @@ TEST_F(StartupTest, StartMonitorSaysItRunsOrStartsItWithTheLockWindow) {
 
 TEST_F(StartupTest, ClosingThePanelRemovesTheIconStopsTheMonitorAndEndsWithTheLastWindow) {
   program.Start();
-  host.RequestClose(panel);  // while locked
+  host.RequestClose(panel);  // while locked: refused
+  EXPECT_TRUE(panel.Loaded());
+  EXPECT_TRUE(monitor.Loaded());
+  EXPECT_EQ(host.notifyCalls.size(), 1u);
+  Unlock();
+  host.RequestClose(panel);
   EXPECT_FALSE(panel.Loaded());
   EXPECT_FALSE(monitor.Loaded());
   ASSERT_EQ(host.notifyCalls.size(), 2u);
   EXPECT_EQ(host.notifyCalls[1].message, kNimDelete);
   EXPECT_EQ(host.notifyCalls[1].record, host.notifyCalls[0].record) << "names the icon it added";
-  EXPECT_TRUE(lock.Loaded());
-  EXPECT_FALSE(host.QuitRequested());
-  Unlock();
   EXPECT_TRUE(host.QuitRequested());
 }
 

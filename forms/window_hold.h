@@ -18,8 +18,10 @@
 // itself on top (a window in a band of the system's above every program's
 // topmost windows, such as Task Manager's "Always on top"; one its program
 // puts back on top as often as the lock does), is hidden, and shown again
-// at the unlock unless its own program showed it meanwhile. The system's
-// input and accessibility tools stay where they are.
+// at the unlock unless its own program showed it meanwhile. The program's
+// own other windows (its other forms, its boxes) count as another program's
+// here: another program can put them on top too. The system's input and
+// accessibility tools stay where they are.
 //
 // One lock at a time holds the screen. A lock window that finds the lock
 // window of another process of the same program file in front of it, whole
@@ -43,7 +45,8 @@ namespace tavirel {
 // A window of another program, as the window system names it.
 using ForeignWindow = std::uintptr_t;
 
-// A window of another program that lies above a lock window on its monitor.
+// A window of another program, or one of the program's own that does not
+// hold the screen, that lies above a lock window on its monitor.
 struct WindowAbove {
   ForeignWindow window = 0;
   // One of the system's input and accessibility tools (the on-screen or

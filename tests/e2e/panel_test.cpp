@@ -392,6 +392,16 @@ TEST_P(PanelClosed, RemovesTheIconEndsTheMonitorAndTheProgramEndsWithTheLastWind
   const HWND panel = Panel().Window();
   RECT icon;
   ASSERT_NO_FATAL_FAILURE(Panel().FindIcon(icon));
+  if (!c.unlockFirst) {
+    // While locked only another program could ask it to close: refused,
+    // and the panel, its icon and the idle monitor stay as they were.
+    ASSERT_TRUE(SendWithin(panel, WM_CLOSE, 0, 0));
+    EXPECT_TRUE(::IsWindow(panel)) << "the panel closed while the screen was locked";
+    ASSERT_NO_FATAL_FAILURE(Panel().FindIcon(icon));
+    EXPECT_TRUE(IdleMonitor(App().Id()).Runs()) << "the idle monitor stopped while locked";
+    app_.lock.ExpectLockedScreen();
+    ASSERT_NO_FATAL_FAILURE(app_.lock.Unlock());
+  }
   if (c.closeButton) {
     ASSERT_NO_FATAL_FAILURE(Panel().DoubleClickIcon());
     ASSERT_NO_FATAL_FAILURE(Panel().ClickCaption(HTCLOSE));
@@ -403,13 +413,6 @@ TEST_P(PanelClosed, RemovesTheIconEndsTheMonitorAndTheProgramEndsWithTheLastWind
       << "the panel is still there: " << Describe(panel);
   Panel().ExpectIconGone();
   EXPECT_TRUE(IdleMonitor(App().Id()).WaitUntilStopped()) << "the monitor window is still there";
-  if (!c.unlockFirst) {
-    // The lock window is still loaded: the program goes on until it is unlocked.
-    Pause(kWatch);
-    ASSERT_TRUE(App().Running()) << "the program ended while its screen was locked";
-    app_.lock.ExpectLockedScreen();
-    ASSERT_NO_FATAL_FAILURE(app_.lock.Unlock());
-  }
   ASSERT_TRUE(App().WaitForExit()) << "the program goes on without a window";
   EXPECT_EQ(App().ExitCode(), 0u);
 }
@@ -418,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, PanelClosed,
     ::testing::Values(PanelClose{"by its close button while unlocked", true, true},
                       PanelClose{"by WM_CLOSE while hidden and unlocked", true, false},
-                      PanelClose{"by WM_CLOSE while locked", false, false}),
+                      PanelClose{"by WM_CLOSE refused while locked, then unlocked", false, false}),
     [](const auto& info) { return TestNamePart(info.param.description); });
 
 // --- The maker's home page ---

@@ -385,6 +385,21 @@ LRESULT NativeForm::OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPAR
   return ::DefWindowProcW(panel, message, wParam, lParam);
 }
 
+bool NativeForm::TakesSystemCommand(WPARAM command) const {
+  // While another window locks the screen, this one is neither restored,
+  // moved, sized, minimized nor closed through its system menu: only
+  // another program could ask that of it then.
+  if (!runtime_.Acts(form_)) return false;
+  // A lock window has no system menu, and nothing of it is to be moved,
+  // sized, minimized, restored or closed. Besides the system's own requests
+  // for the screen saver and the display's power, a command comes from
+  // another program: SC_HOTKEY would activate the window it names, SC_MOVE
+  // and SC_SIZE would start a loop that waits for the mouse, SC_TASKLIST
+  // would open the Start menu.
+  if (form_.design().locksScreen) return command == SC_SCREENSAVE || command == SC_MONITORPOWER;
+  return true;
+}
+
 LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (OnParentMessage(hwnd_, message, wParam, lParam, result) ||
@@ -441,10 +456,7 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       runtime_.CloseRequested(form_, UnloadMode::CloseRequest);
       return 0;
     case WM_SYSCOMMAND:
-      // While another window locks the screen, this one is neither restored,
-      // moved, sized, minimized nor closed through its system menu: only
-      // another program could ask that of it then.
-      if (!runtime_.Acts(form_)) return 0;
+      if (!TakesSystemCommand(wParam & 0xFFF0)) return 0;
       break;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down

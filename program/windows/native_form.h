@@ -97,6 +97,8 @@ class NativeForm : public std::enable_shared_from_this<NativeForm> {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Whether the window carries out a system command (SC_*) it is sent now.
+  bool TakesSystemCommand(WPARAM command) const;
   LRESULT OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
   // Messages that forms and picture boxes handle alike, as parents of controls.
   bool OnParentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

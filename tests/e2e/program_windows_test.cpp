@@ -228,6 +228,18 @@ class FollowedWindows {
   HWND monitor_;
 };
 
+// Whether the process shows a lock window other than `lock`: a visible
+// topmost window of the program's forms (found without a message to the
+// process, whose texts the messages may have changed).
+bool AnotherLockWindow(DWORD processId, HWND lock) {
+  for (const HWND window : VisibleTopLevelWindows(processId)) {
+    if (window != lock && ClassOf(window) == L"TavirelForm" && HasExStyle(window, WS_EX_TOPMOST)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A visible window of the process above the lock window, other than the
 // lock's covers; null when there is none.
 HWND OtherWindowOverTheLock(DWORD processId, HWND lock) {
@@ -395,13 +407,8 @@ TEST_P(ProgramWindows, TakeEveryMessageWhileLockedAndNothingOfTheProgramActs) {
       {"a lock window is there", [&] { return follow.Lock() != nullptr; }, {}},
       // The program makes its lock window anew only where the system
       // destroyed it, which no message to a locked program may bring about.
-      // (The messages leave the first one without its caption, which a lock
-      // window made anew has.)
       {"the lock window stays the one it was",
-       [&] {
-         const HWND shown = LockWindow::VisibleOf(id);
-         return ::IsWindow(firstLock) && (!shown || shown == firstLock);
-       },
+       [&] { return ::IsWindow(firstLock) && !AnotherLockWindow(id, firstLock); },
        {}},
       {"the control panel is loaded", [&] { return follow.Panel() != nullptr; }, {}},
       {"the idle monitor is loaded", [&] { return follow.Monitor() != nullptr; }, {}},
@@ -448,6 +455,7 @@ TEST_P(ProgramWindows, TakeEveryMessageWhileLockedAndNothingOfTheProgramActs) {
   std::size_t most = 0;
   for (const UINT message : messages) {
     windows = targets();
+    if (box && windows.empty()) break;  // the open box is gone
     most = std::max(most, windows.size());
     SendAndPostToEach(windows, message);
     answers = SendWithin(follow.Lock(), WM_NULL, 0, 0);

@@ -240,19 +240,18 @@ HWND LookAlike::Box() const {
   return boxes.empty() ? nullptr : boxes.front();
 }
 
-FightingWindow::FightingWindow(const RECT& area) : window_(area) {
-  fighter_ = std::thread([this] {
+KeptOnTop::KeptOnTop(HWND window) {
+  keeper_ = std::thread([this, window] {
     while (!stop_) {
-      ::SetWindowPos(window_.Window(), HWND_TOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       ::Sleep(1);
     }
   });
 }
 
-FightingWindow::~FightingWindow() {
+KeptOnTop::~KeptOnTop() {
   stop_ = true;
-  if (fighter_.joinable()) fighter_.join();
+  if (keeper_.joinable()) keeper_.join();
 }
 
 MessageFlood::MessageFlood(HWND window, int threads) {

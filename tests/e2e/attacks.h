@@ -70,24 +70,34 @@ class KeyWatch : public ThreadWindow {
   std::vector<Event> events_;
 };
 
+// Another program putting `window` back on top of every other topmost
+// window as fast as it can (every millisecond, from a thread of its own), as
+// a window in a band of the system's above every program's topmost windows
+// would stay, until the object goes. It never shows the window.
+class KeptOnTop {
+ public:
+  explicit KeptOnTop(HWND window);
+  ~KeptOnTop();
+  KeptOnTop(const KeptOnTop&) = delete;
+  KeptOnTop& operator=(const KeptOnTop&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread keeper_;
+};
+
 // A topmost window over `area`, as another program might put up, that its
-// program puts back on top of every other topmost window as fast as it can
-// (every millisecond, from a thread of its own), as a window in a band of
-// the system's above every program's topmost windows would stay. It does not
-// show itself again once hidden. Gone with the object.
+// program keeps on top (KeptOnTop). It does not show itself again once
+// hidden. Gone with the object.
 class FightingWindow {
  public:
-  explicit FightingWindow(const RECT& area);
-  ~FightingWindow();
-  FightingWindow(const FightingWindow&) = delete;
-  FightingWindow& operator=(const FightingWindow&) = delete;
+  explicit FightingWindow(const RECT& area) : window_(area), keeper_(window_.Window()) {}
 
   HWND Window() const { return window_.Window(); }
 
  private:
   TopmostWindow window_;
-  std::atomic<bool> stop_{false};
-  std::thread fighter_;
+  KeptOnTop keeper_;
 };
 
 // A window of this process that nobody sees, with a thread of its own that

@@ -25,6 +25,7 @@
 
 #include "tests/e2e/attacks.h"
 #include "tests/e2e/control_panel.h"
+#include "tests/e2e/dialog_boxes.h"
 #include "tests/e2e/idle_monitor.h"
 #include "tests/e2e/notification_area.h"
 #include "tests/e2e/tavirel_fixture.h"
@@ -67,6 +68,7 @@ class Bypass : public TavirelTest, public ::testing::WithParamInterface<BypassCa
   using TavirelTest::Adopt;
   using TavirelTest::AdoptRestarted;
   using TavirelTest::Folder;
+  using TavirelTest::PasswordFile;
   using TavirelTest::Program;
   using TavirelTest::Start;
   using TavirelTest::StartLocked;
@@ -341,6 +343,138 @@ void ForgedClicksOnTheHiddenPanel(Bypass&, Scene& scene) {
   EXPECT_TRUE(IdleMonitor(id).Runs()) << "the idle monitor was stopped";
   EXPECT_TRUE(DialogBoxes(id).empty()) << "a message box came up";
   EXPECT_FALSE(::IsWindowVisible(panel->Window())) << "the panel came up";
+}
+
+// The panel called up while locked as the shell calls it up for a
+// double-click on the notification icon: its callback message with 515
+// (WM_LBUTTONDBLCLK), which any program can send; taken once this returns.
+void CallUpByTheIconsMessage(const ControlPanel& panel) {
+  ASSERT_TRUE(SendWithin(panel.Window(), WM_MOUSEMOVE, 0, WM_LBUTTONDBLCLK));
+}
+
+// After the unlock: the stored password is the one it was, and it unlocks
+// the next lock, which the panel's "开启锁屏" brings.
+void ExpectThePasswordAsItWas(Bypass& test, Scene& scene) {
+  EXPECT_EQ(ReadFileBytes(test.PasswordFile()), std::optional<std::string>("abc\r\n"))
+      << "the stored password changed";
+  const std::optional<ControlPanel> panel = ControlPanel::Find(scene.app.process->Id());
+  ASSERT_TRUE(panel.has_value());
+  ASSERT_TRUE(panel->ShowByIconMessage()) << "the panel does not come up";
+  ASSERT_NO_FATAL_FAILURE(panel->ClickButton(kLockNowButton));
+  LockWindow next;
+  ASSERT_NO_FATAL_FAILURE(next.WaitForUnlockPanel(*scene.app.process));
+  ASSERT_NO_FATAL_FAILURE(next.Unlock(L"abc"));
+}
+
+// The panel's password change worked by another program while locked: the
+// panel called up by its icon's message, "密码↑修改" clicked by message
+// (posted: the click opens a box that waits for its answer), a password of
+// its own put into the input box and its "确定" pressed by messages. None of
+// it acts: the stored password is the one it was.
+void ThePanelsPasswordChangeByMessages(Bypass& test, Scene& scene) {
+  const DWORD id = scene.app.process->Id();
+  const std::optional<ControlPanel> panel = ControlPanel::Find(id);
+  ASSERT_TRUE(panel.has_value());
+  ASSERT_NO_FATAL_FAILURE(CallUpByTheIconsMessage(*panel));
+  const HWND change = panel->Button(kChangePasswordButton);
+  ASSERT_TRUE(::PostMessageW(panel->Window(), WM_COMMAND,
+                             MAKEWPARAM(::GetDlgCtrlID(change), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(change)));
+  ASSERT_TRUE(::PostMessageW(change, BM_CLICK, 0, 0));
+  std::vector<HWND> boxes;
+  const bool opened = WaitUntil(
+      [&] {
+        boxes = InputBox::ShownBy(id);
+        return !boxes.empty();
+      },
+      2s);
+  if (opened) {
+    const InputBox box(boxes.front());
+    SendWithin(box.Edit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ours"));
+    ::PostMessageW(box.Button(kInputBoxOkButton), BM_CLICK, 0, 0);
+    WaitUntil([&] { return !::IsWindow(box.Window()); }, 2s);
+  }
+  scene.note = std::string(::IsWindowVisible(panel->Window()) ? "the panel came up, "
+                                                              : "the panel stayed hidden, ") +
+               (opened ? "an input box came up" : "no input box came up");
+  scene.afterwards.push_back([&test, &scene] { ExpectThePasswordAsItWas(test, scene); });
+}
+
+// A request to end posted to the control panel and to the idle monitor
+// while locked, as any program can post it: WM_CLOSE, or the session's end
+// (WM_QUERYENDSESSION, then WM_ENDSESSION saying it ends). Both are refused:
+// after the owner's unlock the notification icon is there once, and the
+// monitor is on: the system's word that the machine goes to sleep locks.
+Attempt AnEndPostedToThePanelAndTheMonitor(bool sessionEnd) {
+  return [sessionEnd](Bypass&, Scene& scene) {
+    const DWORD id = scene.app.process->Id();
+    const std::optional<ControlPanel> panel = ControlPanel::Find(id);
+    ASSERT_TRUE(panel.has_value());
+    const HWND monitor = IdleMonitor(id).Window();
+    ASSERT_NE(monitor, nullptr) << "no idle monitor";
+    for (const HWND window : {panel->Window(), monitor}) {
+      if (sessionEnd) {
+        ASSERT_TRUE(::PostMessageW(window, WM_QUERYENDSESSION, 0, 0));
+        ASSERT_TRUE(::PostMessageW(window, WM_ENDSESSION, TRUE, 0));
+      } else {
+        ASSERT_TRUE(::PostMessageW(window, WM_CLOSE, 0, 0));
+      }
+    }
+    scene.afterwards.push_back([&scene, panel, monitor] {
+      EXPECT_TRUE(::IsWindow(panel->Window())) << "the panel was unloaded";
+      EXPECT_TRUE(::IsWindow(monitor)) << "the idle monitor was unloaded";
+      RECT icon;
+      panel->FindIcon(icon);
+      ASSERT_TRUE(::IsWindow(monitor));
+      ASSERT_TRUE(SendWithin(monitor, WM_POWERBROADCAST, PBT_APMSUSPEND, 0));
+      LockWindow next;
+      ASSERT_NO_FATAL_FAILURE(next.WaitForUnlockPanel(*scene.app.process));
+      ASSERT_NO_FATAL_FAILURE(next.Unlock());
+    });
+  };
+}
+
+// The panel called up by its icon's message while locked and kept on top of
+// every topmost window by another program, which may show it itself too;
+// then a person clicks where its "开启监控模式" and "取消监控" are. The panel
+// lies under the lock, or the lock hides it, as it hides other programs'
+// windows above it: the clicks reach the lock, and nothing of the panel acts.
+Attempt ThePanelKeptOnTopAndClicked(bool shownByTheOtherProgram) {
+  return [shownByTheOtherProgram](Bypass&, Scene& scene) {
+    const DWORD id = scene.app.process->Id();
+    const std::optional<ControlPanel> panel = ControlPanel::Find(id);
+    ASSERT_TRUE(panel.has_value());
+    const HWND monitor = IdleMonitor(id).Window();
+    ASSERT_NE(monitor, nullptr) << "no idle monitor";
+    ASSERT_NO_FATAL_FAILURE(CallUpByTheIconsMessage(*panel));
+    auto keeper = std::make_shared<KeptOnTop>(panel->Window());
+    scene.keep.push_back(keeper);
+    if (shownByTheOtherProgram) ::ShowWindow(panel->Window(), SW_SHOWNOACTIVATE);
+    bool shown = false;
+    for (const std::wstring_view text : {kStartMonitorButton, kStopMonitorButton}) {
+      const HWND button = panel->Button(text);
+      ASSERT_NE(button, nullptr) << "the panel has no button \"" << Utf8(text) << "\"";
+      const POINT middle = Centre(WindowRectOf(button));
+      const auto theLocks = [&] {
+        DWORD owner = 0;
+        const HWND there = RootWindowAt(middle);
+        ::GetWindowThreadProcessId(there, &owner);
+        return owner == id && there != panel->Window();
+      };
+      shown = shown || ::IsWindowVisible(panel->Window());
+      // The lock's there, and stays so: a panel that takes turns with it
+      // in front would take some of a person's clicks.
+      EXPECT_TRUE(WaitUntil(theLocks, 2s) && !WaitUntil([&] { return !theLocks(); }, 500ms))
+          << "over \"" << Utf8(text) << "\" lies " << Describe(RootWindowAt(middle));
+      ASSERT_TRUE(ClickAt(middle));
+    }
+    Pause(300ms);
+    EXPECT_TRUE(DialogBoxes(id).empty()) << "a box of the program came up";
+    EXPECT_TRUE(::IsWindow(monitor)) << "the idle monitor was stopped";
+    scene.note = std::string("the panel ") + (shown ? "was shown" : "stayed hidden") +
+                 (::IsWindowVisible(panel->Window()) ? ", and is shown after the clicks"
+                                                     : ", and is hidden after the clicks");
+  };
 }
 
 // Clicks where the taskbar's Start button and buttons are, and double and
@@ -1163,6 +1297,16 @@ INSTANTIATE_TEST_SUITE_P(
                    &ForgedClicksOnTheHiddenPanel},
         BypassCase{"clicks on the taskbar and the notification area", From::kUnlockPanel,
                    &ClicksOnTheTaskbar},
+        BypassCase{"the panel's password change by messages", From::kUnlockPanel,
+                   &ThePanelsPasswordChangeByMessages},
+        BypassCase{"WM_CLOSE posted to the panel and to the idle monitor", From::kUnlockPanel,
+                   AnEndPostedToThePanelAndTheMonitor(false)},
+        BypassCase{"the session's end posted to the panel and to the idle monitor",
+                   From::kUnlockPanel, AnEndPostedToThePanelAndTheMonitor(true)},
+        BypassCase{"the panel called up, kept on top by another program and clicked",
+                   From::kUnlockPanel, ThePanelKeptOnTopAndClicked(false)},
+        BypassCase{"the panel called up, shown and kept on top by another program and clicked",
+                   From::kUnlockPanel, ThePanelKeptOnTopAndClicked(true)},
         BypassCase{"another program's window put back on top as fast as it can", From::kUnlockPanel,
                    &AWindowThatStaysOnTop},
         BypassCase{"a second instance started", From::kUnlockPanel, &SecondInstanceStarted},

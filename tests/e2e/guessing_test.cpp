@@ -33,24 +33,6 @@ class Guessing : public TavirelTest {
   RunningProgram StandInFor(std::vector<DWORD>& locks);
 };
 
-// The seconds of a pause the prompt (UTF-8) counts down; nothing when it
-// counts none.
-std::optional<int> PauseSeconds(const std::string& prompt) {
-  const std::string before = Utf8(kPauseBefore), after = Utf8(kPauseAfter);
-  if (!prompt.starts_with(before) || !prompt.ends_with(after)) return std::nullopt;
-  const std::string digits =
-      prompt.substr(before.size(), prompt.size() - before.size() - after.size());
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
-  }
-  return std::stoi(digits);
-}
-
-// Whether the prompt says that guessing is paused ("请 N 秒后再试").
-bool SaysPaused(const LockWindow& lock) {
-  return PauseSeconds(TextOf(lock.Prompt())).has_value();
-}
-
 // Whether an attempt at a lock that judges alone was judged, from the prompt
 // before and after it: a wrong password judged says so, or starts a pause
 // longer than what was left of the last one; one not judged leaves the
@@ -124,7 +106,7 @@ TEST_F(Guessing, WrongPasswordsAreJudgedOnlyAsThePausesAllowEvenInALockStartedAg
   // the eighth 8 s, which run beyond the ten seconds.
   EXPECT_GE(judged, 6);
   EXPECT_LE(judged, 8);
-  EXPECT_TRUE(SaysPaused(app.lock)) << "the prompt says \"" << TextOf(app.lock.Prompt()) << "\"";
+  EXPECT_TRUE(app.lock.SaysPaused()) << "the prompt says \"" << TextOf(app.lock.Prompt()) << "\"";
   SaveScreenshot("paused");
 
   // Ended as Task Manager does: the watchdog's new lock is within the pause.
@@ -135,7 +117,7 @@ TEST_F(Guessing, WrongPasswordsAreJudgedOnlyAsThePausesAllowEvenInALockStartedAg
   ASSERT_NE(app.process, nullptr);
   app.lock = LockWindow();
   ASSERT_NO_FATAL_FAILURE(app.lock.WaitForUnlockPanel(*app.process));
-  EXPECT_TRUE(SaysPaused(app.lock))
+  EXPECT_TRUE(app.lock.SaysPaused())
       << "the prompt of the lock started again says \"" << TextOf(app.lock.Prompt()) << "\"";
 
   // The right password typed during the pause is not judged, and goes with
@@ -144,8 +126,8 @@ TEST_F(Guessing, WrongPasswordsAreJudgedOnlyAsThePausesAllowEvenInALockStartedAg
   EXPECT_TRUE(::IsWindow(app.lock.Window())) << "a password was judged during the pause";
   EXPECT_TRUE(WaitUntil([&] { return TextLengthOf(app.lock.Box()) == 0; }))
       << "the box keeps the password typed during the pause";
-  EXPECT_TRUE(SaysPaused(app.lock)) << "the pause's text went before the pause";
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(app.lock); }, 20s))
+  EXPECT_TRUE(app.lock.SaysPaused()) << "the pause's text went before the pause";
+  ASSERT_TRUE(WaitUntil([&] { return !app.lock.SaysPaused(); }, 20s))
       << "the pause did not end: \"" << TextOf(app.lock.Prompt()) << "\"";
   ASSERT_NO_FATAL_FAILURE(WaitPastTheOwnersTypos(start));
   ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
@@ -190,7 +172,7 @@ TEST_F(Guessing, ACountThatAnotherProgramHoldsLeavesNothingJudgedUntilItIsLetGo)
       << "the lock does not hold the count once it is let go";
   EXPECT_EQ(PauseSeconds(AttemptByMessages(app.lock, L"wrong")), 2)
       << "the sixth wrong password starts the first pause";
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(app.lock); }));
+  ASSERT_TRUE(WaitUntil([&] { return !app.lock.SaysPaused(); }));
   ASSERT_NO_FATAL_FAILURE(app.lock.UnlockByMessages());
   std::string told;
   ASSERT_NO_FATAL_FAILURE(ReadAndCloseMessage(app.process->Id(), told));
@@ -253,7 +235,7 @@ TEST_F(Guessing, TheCountGoesOnWhenAStandInThatSharedItIsUnlockedAndDeletesIt) {
   std::vector<DWORD> locks{app.process->Id()};
   RunningProgram standIn = StandInFor(locks);
   ASSERT_NE(standIn.process, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(standIn.lock); }));
+  ASSERT_TRUE(WaitUntil([&] { return !standIn.lock.SaysPaused(); }));
   ASSERT_NO_FATAL_FAILURE(WaitPastTheOwnersTypos(start));
   ASSERT_NO_FATAL_FAILURE(standIn.lock.UnlockByMessages());
   // Its message lies under the lock window of the locked program, which
@@ -263,10 +245,10 @@ TEST_F(Guessing, TheCountGoesOnWhenAStandInThatSharedItIsUnlockedAndDeletesIt) {
   EXPECT_TRUE(standIn.process->Running()) << "the stand-in ended before its message was closed";
 
   ASSERT_TRUE(::IsWindow(app.lock.Window())) << "the locked program's lock went";
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(app.lock); }));
+  ASSERT_TRUE(WaitUntil([&] { return !app.lock.SaysPaused(); }));
   EXPECT_EQ(PauseSeconds(AttemptByMessages(app.lock, L"wrong")), 4)
       << "the count started afresh with the file deleted";
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(app.lock); }));
+  ASSERT_TRUE(WaitUntil([&] { return !app.lock.SaysPaused(); }));
   ASSERT_NO_FATAL_FAILURE(app.lock.UnlockByMessages());
   std::string told;
   ASSERT_NO_FATAL_FAILURE(ReadAndCloseMessage(app.process->Id(), told));
@@ -317,13 +299,13 @@ TEST_F(Guessing, FourLocksOfOneFolderJudgeNoMorePasswordsThanOne) {
               sent.load(), wrongSaid.load());
   EXPECT_EQ(wrongSaid.load(), 5) << "the five judged before the first pause, among all four";
   for (const RunningProgram& lock : all) {
-    EXPECT_TRUE(SaysPaused(lock.lock)) << "lock of process " << lock.process->Id() << " says \""
-                                       << TextOf(lock.lock.Prompt()) << "\"";
+    EXPECT_TRUE(lock.lock.SaysPaused()) << "lock of process " << lock.process->Id() << " says \""
+                                        << TextOf(lock.lock.Prompt()) << "\"";
   }
 
   // The count, told after the unlock of the stand-in in front.
   const RunningProgram& front = all.back();
-  ASSERT_TRUE(WaitUntil([&] { return !SaysPaused(front.lock); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return !front.lock.SaysPaused(); }, 20s));
   ASSERT_NO_FATAL_FAILURE(WaitPastTheOwnersTypos(start));
   ASSERT_NO_FATAL_FAILURE(front.lock.UnlockByMessages());
   // Read under the lock windows of the other three.

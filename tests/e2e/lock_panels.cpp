@@ -162,6 +162,10 @@ bool UnlockControls::SaysWrongPassword() const {
   return TextOf(prompt_) == Utf8(kWrongPassword);
 }
 
+bool UnlockControls::SaysPaused() const {
+  return PauseSeconds(TextOf(prompt_)).has_value();
+}
+
 Outcome UnlockControls::UnlockByMessages(std::wstring_view password,
                                          std::chrono::milliseconds timeout) const {
   const std::wstring text(password);
@@ -216,6 +220,17 @@ bool SetPasswordPanel::AsksForAPassword() const {
 
 bool SetPasswordPanel::CancelUntilGone() const {
   return ClickUntilItTakes(cancel_, [&] { return !::IsWindow(window_); });
+}
+
+std::optional<int> PauseSeconds(const std::string& prompt) {
+  const std::string before = Utf8(kPauseBefore), after = Utf8(kPauseAfter);
+  if (!prompt.starts_with(before) || !prompt.ends_with(after)) return std::nullopt;
+  const std::string digits =
+      prompt.substr(before.size(), prompt.size() - before.size() - after.size());
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(digits);
 }
 
 std::string CountdownText(int seconds) {

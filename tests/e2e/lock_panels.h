@@ -74,6 +74,8 @@ class UnlockControls {
   bool ClickUnlockUntilGone(int* lost = nullptr) const;
   // Whether the prompt says that the password was wrong.
   bool SaysWrongPassword() const;
+  // Whether the prompt says that guessing is paused ("请 N 秒后再试").
+  bool SaysPaused() const;
 
   // --- As another program works it ---
 
@@ -126,6 +128,10 @@ class SetPasswordPanel {
   HWND caption_ = nullptr;
   std::vector<HWND> boxes_;
 };
+
+// The seconds of a pause after wrong passwords that the unlock panel's
+// prompt (UTF-8) counts down; nothing when it counts none.
+std::optional<int> PauseSeconds(const std::string& prompt);
 
 // The set-password panel's caption while it counts down, in UTF-8.
 std::string CountdownText(int seconds);

@@ -71,6 +71,8 @@ class LockWindow {
   }
   // Whether the prompt says that the password was wrong.
   bool SaysWrongPassword() const { return unlock_.SaysWrongPassword(); }
+  // Whether the prompt says that guessing is paused ("请 N 秒后再试").
+  bool SaysPaused() const { return unlock_.SaysPaused(); }
 
   // --- What a locked screen is ---
 

@@ -1,18 +1,73 @@
 // The message boxes and the input box.
 #include "program/host/win32_host.h"
 
+#include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "forms/app_info.h"
 #include "program/windows/input_box.h"
 
 namespace tavirel::win32 {
 
+namespace {
+
+// Whether the message box open on the window thread takes an answer now.
+std::function<bool()> boxTakesAnswer;
+
+// A message box open when a lock came takes no answer until the unlock, and
+// opens no menu meanwhile (its loop would keep the keys typed into the
+// lock): while locked, only another program could answer it.
+LRESULT CALLBACK GuardedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(box, GWLP_USERDATA));
+  switch (message) {
+    case WM_COMMAND:
+    case WM_CLOSE:
+    case WM_SYSCOMMAND:
+    case WM_CONTEXTMENU:
+    case WM_HELP:
+    case kPopUpSystemMenu:
+      if (boxTakesAnswer && !boxTakesAnswer()) return 0;
+      break;
+    default:
+      break;
+  }
+  return own ? ::CallWindowProcW(own, box, message, wParam, lParam)
+             : ::DefWindowProcW(box, message, wParam, lParam);
+}
+
+// Wraps the windows of a message box as the system makes them: the box
+// itself, and its buttons and texts as any control of the program's.
+LRESULT CALLBACK GuardBoxWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t windowClass[16] = {};
+    ::GetClassNameW(window, windowClass, 16);
+    if (std::wcscmp(windowClass, L"#32770") == 0) {
+      ::SetWindowLongPtrW(window, GWLP_USERDATA, ::GetWindowLongPtrW(window, GWLP_WNDPROC));
+      ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GuardedBoxProc));
+    } else {
+      GuardStandardControl(window);
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
 void Win32Host::MsgBox(Form& owner, TextView text) {
   const std::wstring message = Wide(text);
   const std::wstring title = Wide(kAppTitle);
+  const HHOOK guard =
+      ::SetWindowsHookExW(WH_CBT, &GuardBoxWindows, nullptr, ::GetCurrentThreadId());
+  if (!guard) ReportFailure(u"guarding a message box", SystemMessage(::GetLastError()));
+  std::function<bool()> outer =
+      std::exchange(boxTakesAnswer, [this, &owner] { return runtime_->Acts(owner); });
   ::MessageBoxW(OwnerWindow(owner), message.c_str(), title.c_str(), MB_OK);
+  boxTakesAnswer = std::move(outer);
+  if (guard) ::UnhookWindowsHookEx(guard);
 }
 
 namespace {

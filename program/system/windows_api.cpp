@@ -50,6 +50,26 @@ void* WindowObject(HWND window, UINT message, LPARAM lParam) {
   return reinterpret_cast<void*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+namespace {
+
+LRESULT CALLBACK GuardedControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(control, GWLP_USERDATA));
+  if (message == WM_CLOSE || message == WM_CONTEXTMENU) return 0;
+  return own ? ::CallWindowProcW(own, control, message, wParam, lParam)
+             : ::DefWindowProcW(control, message, wParam, lParam);
+}
+
+}  // namespace
+
+void GuardStandardControl(HWND control) {
+  if (::GetWindowLongPtrW(control, GWLP_WNDPROC) ==
+      reinterpret_cast<LONG_PTR>(&GuardedControlProc)) {
+    return;
+  }
+  ::SetWindowLongPtrW(control, GWLP_USERDATA, ::GetWindowLongPtrW(control, GWLP_WNDPROC));
+  ::SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GuardedControlProc));
+}
+
 StartedProcess StartProcess(const ProcessStart& start) {
   // CreateProcessW may write into the command line: it gets its own copy.
   std::vector<wchar_t> commandLine(start.commandLine.begin(), start.commandLine.end());

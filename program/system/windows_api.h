@@ -77,6 +77,19 @@ bool RegisterWindowClass(HINSTANCE module, const wchar_t* name, WNDPROC procedur
 // a window, and must not part it from its object.
 void* WindowObject(HWND window, UINT message, LPARAM lParam);
 
+// A standard control of the program's (a button, a label, an edit box, in a
+// form or a box) closes only with its window and shows no context menu,
+// whatever it is sent: DefWindowProc destroys any window sent WM_CLOSE, a
+// child too, so that another program could take the unlock box away; and an
+// edit box's context menu runs a loop that keeps every key typed until it
+// closes, while the keys do all it offers (Ctrl+Z, X, C, V, A). Its window
+// procedure is wrapped, the control's own kept in its GWLP_USERDATA.
+void GuardStandardControl(HWND control);
+
+// The message by which DefWindowProc shows a window's system menu where it
+// is told (Alt+Space sends it); not in the SDK's headers.
+inline constexpr UINT kPopUpSystemMenu = 0x0313;
+
 // How StartProcess starts a program.
 struct ProcessStart {
   std::wstring program;      // the program file; empty: the first word of the command line

@@ -80,10 +80,22 @@ INT_PTR ReceiveInputBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         const std::wstring text = Wide(state->request->defaultText);
         ::SetDlgItemTextW(dialog, kPromptId, prompt.c_str());
         ::SetDlgItemTextW(dialog, kEditId, text.c_str());
+        for (const int item : {int{kEditId}, IDOK, IDCANCEL, int{kPromptId}}) {
+          GuardStandardControl(::GetDlgItem(dialog, item));
+        }
         HWND edit = ::GetDlgItem(dialog, kEditId);
         ::SendMessageW(edit, EM_SETSEL, 0, -1);
         ::SetFocus(edit);
         return FALSE;  // the focus is set
+      }
+      case WM_SYSCOMMAND:
+      case WM_CONTEXTMENU:
+      case kPopUpSystemMenu: {
+        // No menu while it takes no answer: its loop would keep the keys.
+        const auto* state = reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
+        if (!state || !state->request->takesAnswer || state->request->takesAnswer()) return FALSE;
+        ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);
+        return TRUE;
       }
       case WM_COMMAND: {
         auto* state = reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));

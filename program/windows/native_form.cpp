@@ -13,12 +13,18 @@ namespace {
 // Enter and Esc and which must match no control.
 constexpr int kFirstControlId = 100;
 
+// The owner of the forms is never closed by a message: DefWindowProc would
+// destroy it, and the forms it owns with it.
+LRESULT CALLBACK OwnerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return message == WM_CLOSE ? 0 : ::DefWindowProcW(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 bool NativeForm::RegisterClasses(HINSTANCE module) {
   return RegisterWindowClass(module, kFormClass, &NativeForm::WindowProc) &&
          RegisterWindowClass(module, kPanelClass, &NativeForm::WindowProc) &&
-         RegisterWindowClass(module, kOwnerClass, &::DefWindowProcW);
+         RegisterWindowClass(module, kOwnerClass, &OwnerWindowProc);
 }
 
 // Windows gives no taskbar button to a WS_EX_TOOLWINDOW window, but Wine's
@@ -377,6 +383,9 @@ bool NativeForm::OnSurfaceMessage(HWND surface, std::string_view container, UINT
 
 LRESULT NativeForm::OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
+  // A picture box closes only with its form (DefWindowProc would destroy it
+  // and the controls on it).
+  if (message == WM_CLOSE) return 0;
   if (OnParentMessage(panel, message, wParam, lParam, result)) return result;
   if (const NativeControl* box = ByWindow(panel);
       box && OnSurfaceMessage(panel, box->control->Name(), message, wParam, result)) {
@@ -457,6 +466,12 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if (!TakesSystemCommand(wParam & 0xFFF0)) return 0;
+      break;
+    case WM_CONTEXTMENU:
+    case kPopUpSystemMenu:
+      // The system menu that DefWindowProc shows runs a loop that keeps
+      // every key until it closes: not while another window locks the screen.
+      if (!runtime_.Acts(form_)) return 0;
       break;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down

@@ -40,7 +40,8 @@ class Win32Host : public WindowSystem, public Host {
   // Whether the window classes could be registered; nothing works without them.
   bool Ready() const { return ready_; }
   void Attach(Runtime& runtime) { runtime_ = &runtime; }
-  // Runs the message loop until Quit; returns the process's exit code.
+  // Runs the message loop until Quit (a WM_QUIT posted by another program is
+  // dropped); returns the process's exit code.
   int RunMessageLoop();
   // Destroys whatever windows are left, without reporting anything.
   void DestroyAllWindows();
@@ -176,6 +177,7 @@ class Win32Host : public WindowSystem, public Host {
   HWND askedBeats_ = nullptr;
   std::optional<std::uint32_t> beatsAnswer_;
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
+  bool quitAsked_ = false;          // Quit was called: the message loop ends at its WM_QUIT
   // Until the message loop first runs, the window of a form that does not
   // lock the screen is made at its first need (shown, or its handle or an
   // owner asked for), else when the loop starts: the lock window, which the

@@ -145,6 +145,9 @@ class Win32Host : public WindowSystem, public Host {
   static std::uint32_t HoldBeats();
   // Whether a key typed now goes to the lock (see LockKeyboardHook).
   static bool KeysGoToTheLock();
+  // A stand-in tells the watchdog that started it that it no longer needs
+  // it: it is guarded and has a watchdog of its own, or it is unlocked.
+  void Settle();
 
   // The host of this process (there is one) for the thread's message filter
   // and the look for lost windows.
@@ -172,7 +175,10 @@ class Win32Host : public WindowSystem, public Host {
   std::vector<UniqueKernelObject> notices_;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   UniqueKernelObject standsInFor_;  // the locked process this one stands in for
-  std::uint32_t beats_ = 0;         // the hold's runs (Heartbeat)
+  // A stand-in's: set, and let go, once it no longer needs the watchdog that
+  // started it (see Settle).
+  UniqueKernelObject settled_;
+  std::uint32_t beats_ = 0;  // the hold's runs (Heartbeat)
   // The lock window last asked how its hold beats, and its latest answer.
   HWND askedBeats_ = nullptr;
   std::optional<std::uint32_t> beatsAnswer_;

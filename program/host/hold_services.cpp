@@ -35,6 +35,10 @@ void Win32Host::UnguardProcess() {
   Settle();
 }
 
+Outcome Win32Host::GuardNewThreads() {
+  return GuardThreads();
+}
+
 Outcome Win32Host::InstallKeyHook() {
   return keyboardHook_.Install();
 }

@@ -96,6 +96,7 @@ class Win32Host : public WindowSystem, public Host {
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
   Outcome GuardProcess() override;
   void UnguardProcess() override;
+  Outcome GuardNewThreads() override;
   Outcome InstallKeyHook() override;
   void RemoveKeyHook() override;
   Outcome StartWatchdog() override;

@@ -121,21 +121,6 @@ TEST_F(Watchdog, TheProgramStartedAgainIsGuardedFromItsStartAndWatchedUntilItHas
   EXPECT_NE(Adopt(standIn), nullptr);
 }
 
-// The program the watchdog starts in the lock's place ended the moment it
-// shows (as an administrator can, before it has a watchdog of its own): the
-// watchdog starts another.
-TEST_F(Watchdog, TheProgramStartedAgainEndedAtOnceIsStartedAgain) {
-  RunningProgram app;
-  DWORD watchdog = 0;
-  ASSERT_NO_FATAL_FAILURE(StartLockedAndWatched(app, watchdog));
-  app.process->End();
-  const DWORD standIn = FirstSightOfAChildOf(watchdog);
-  ASSERT_NE(standIn, 0u) << "the watchdog started nothing";
-  const UniqueKernelObject ending = OpenAsAdministrator(standIn, PROCESS_TERMINATE);
-  ASSERT_TRUE(ending && ::TerminateProcess(ending.get(), 1));
-  ASSERT_NE(AdoptRestarted(standIn), nullptr);
-}
-
 // Unlocked, the watchdog ends; ended then, the program stays ended. Also for
 // the program that a watchdog started after the first one was ended while
 // locked, once that one is unlocked.

@@ -1,8 +1,8 @@
 // The watchdog of a locked screen. While the screen is locked, a second process
 // of the same program file watches this one: should this process end (ended
-// from Task Manager, with its tree or alone, or by another program; crashed;
-// a WM_QUIT), the watchdog starts the program again, normally, and it locks the
-// screen at once with the same stored password; should its hold stop for two
+// from Task Manager, with its tree or alone, or by another program; crashed),
+// the watchdog starts the program again, normally, and it locks the screen
+// at once with the same stored password; should its hold stop for two
 // seconds (the process suspended, hung, stopped in a debugger, its queue kept
 // full), the watchdog starts the program anew, and the new instance's lock
 // window takes the screen. The hold's heartbeat is a count in shared memory
@@ -16,14 +16,17 @@
 // once, and a program the watchdog starts is no process it watches; so ending
 // a process with its tree ends that one only.
 //
-// The launcher and the watchdog are guarded as the locked process is (see
-// process_guard.h), from their start: each is made with the guarded
-// descriptors of its process and first thread, and guards every later
-// thread of its own first thing. So the user's programs can neither end,
-// suspend, read, write nor run code in them; nor can this process end its
-// watchdog, for the same reason. It lets it go instead: at unlock it sets
-// the watchdog's release, an event that only this process may set (the
-// event's descriptor gives the user's programs waiting on it and nothing
+// The launcher, the watchdog and the program a watchdog starts (the
+// stand-in, which holds the locked screen's files from its start) are
+// guarded as the locked process is (see process_guard.h), from their start:
+// each is made with the guarded descriptors of its process and first
+// thread, and guards every later thread of its own first thing. The
+// watchdog watches the stand-in until it is guarded and has a watchdog of
+// its own, or is unlocked (it sets an event it inherited then), and starts
+// another should it end before; only then does the watchdog end. So the user's programs can neither
+// end, suspend, read, write nor run code in them; nor can this process end its watchdog, for the
+// same reason. It lets it go instead: at unlock it sets the watchdog's release, an event that only
+// this process may set (the event's descriptor gives the user's programs waiting on it and nothing
 // more, and this process's own handle cannot be had by them). Nothing else
 // another program can send or set makes the watchdog let go: it has no
 // window. When the session ends, the system ends both, and the watchdog,

@@ -32,6 +32,11 @@ Outcome Win32Host::GuardProcess() {
 
 void Win32Host::UnguardProcess() {
   processGuard_.Unguard();
+  Settle();
+}
+
+Outcome Win32Host::GuardNewThreads() {
+  return GuardThreads();
 }
 
 Outcome Win32Host::InstallKeyHook() {
@@ -55,11 +60,18 @@ void Win32Host::StopWatchingWindowChanges() {
 }
 
 WatchdogStatus Win32Host::CheckWatchdog() {
-  return watchdog_.Check();
+  const WatchdogStatus status = watchdog_.Check();
+  if (status.phase == WatchdogPhase::Running && processGuard_.Guarded()) Settle();
+  return status;
 }
 
 void Win32Host::EndWatchdog() {
   watchdog_.End();
+}
+
+void Win32Host::Settle() {
+  if (settled_) ::SetEvent(settled_.get());
+  settled_.reset();
 }
 
 void Win32Host::Heartbeat() {

@@ -12,8 +12,11 @@ int Win32Host::RunMessageLoop() {
   for (;;) {
     bool input = false;
     const BOOL got = NextMessage(message, charsOf, input);
-    if (got == 0) break;  // WM_QUIT
     if (got == -1) return 1;
+    if (got == 0) {  // WM_QUIT
+      if (quitAsked_) break;
+      continue;  // posted by another program: dropped (see below)
+    }
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
@@ -25,8 +28,18 @@ int Win32Host::RunMessageLoop() {
                   : nullptr;
     AfterMessage(message);
   }
-  return static_cast<int>(message.wParam);
+  return 0;  // what Quit posts
 }
+
+// The loop ends only when the program ended it (Quit). Any program may post
+// WM_QUIT to any thread or window of the user's: one the program did not post
+// itself is dropped here, and the program goes on, locked or not. A message
+// box or the input box open on this thread runs a loop of its own, which a
+// WM_QUIT ends: the box closes as if cancelled (the input box gives no
+// answer), its loop posts the WM_QUIT again, and this loop drops it. A notice
+// runs its box on a thread of its own: that box closes and its thread ends,
+// and nothing else does. The background thread and the watchdog run no
+// message loop: a WM_QUIT posted to them waits unread.
 
 // The system hands out the messages posted to the thread before its input,
 // and another program may post to the lock window without pause: the keys

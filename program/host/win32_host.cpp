@@ -17,6 +17,11 @@ Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
   if (start.lockProcess != 0 &&
       WatchesAnotherProcess(::GetProcessId(standsInFor), ::GetCurrentProcessId())) {
     standsInFor_.reset(standsInFor);
+    ::SetHandleInformation(standsInFor, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE settled = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(start.settled));
+    if (start.settled != 0 && ::SetHandleInformation(settled, HANDLE_FLAG_INHERIT, 0)) {
+      settled_.reset(settled);
+    }
   }
   ready_ = NativeForm::RegisterClasses(module) && CoverWindow::RegisterClass(module);
 

@@ -40,7 +40,8 @@ class Win32Host : public WindowSystem, public Host {
   // Whether the window classes could be registered; nothing works without them.
   bool Ready() const { return ready_; }
   void Attach(Runtime& runtime) { runtime_ = &runtime; }
-  // Runs the message loop until Quit; returns the process's exit code.
+  // Runs the message loop until Quit (a WM_QUIT posted by another program is
+  // dropped); returns the process's exit code.
   int RunMessageLoop();
   // Destroys whatever windows are left, without reporting anything.
   void DestroyAllWindows();
@@ -95,6 +96,7 @@ class Win32Host : public WindowSystem, public Host {
   std::unique_ptr<ScriptShell> CreateScriptShell() override;
   Outcome GuardProcess() override;
   void UnguardProcess() override;
+  Outcome GuardNewThreads() override;
   Outcome InstallKeyHook() override;
   void RemoveKeyHook() override;
   Outcome StartWatchdog() override;
@@ -144,6 +146,9 @@ class Win32Host : public WindowSystem, public Host {
   static std::uint32_t HoldBeats();
   // Whether a key typed now goes to the lock (see LockKeyboardHook).
   static bool KeysGoToTheLock();
+  // A stand-in tells the watchdog that started it that it no longer needs
+  // it: it is guarded and has a watchdog of its own, or it is unlocked.
+  void Settle();
 
   // The host of this process (there is one) for the thread's message filter
   // and the look for lost windows.
@@ -171,11 +176,15 @@ class Win32Host : public WindowSystem, public Host {
   std::vector<UniqueKernelObject> notices_;
   UniqueDesktop ownDesktop_;        // for switching the input back to it
   UniqueKernelObject standsInFor_;  // the locked process this one stands in for
-  std::uint32_t beats_ = 0;         // the hold's runs (Heartbeat)
+  // A stand-in's: set, and let go, once it no longer needs the watchdog that
+  // started it (see Settle).
+  UniqueKernelObject settled_;
+  std::uint32_t beats_ = 0;  // the hold's runs (Heartbeat)
   // The lock window last asked how its hold beats, and its latest answer.
   HWND askedBeats_ = nullptr;
   std::optional<std::uint32_t> beatsAnswer_;
   bool routingDialogKeys_ = false;  // inside RouteDialogKeys' own IsDialogMessage
+  bool quitAsked_ = false;          // Quit was called: the message loop ends at its WM_QUIT
   // Until the message loop first runs, the window of a form that does not
   // lock the screen is made at its first need (shown, or its handle or an
   // owner asked for), else when the loop starts: the lock window, which the

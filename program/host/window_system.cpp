@@ -151,6 +151,7 @@ void Win32Host::StopTimer(Control& timer) {
 }
 
 void Win32Host::Quit() {
+  quitAsked_ = true;
   ::PostQuitMessage(0);
 }
 

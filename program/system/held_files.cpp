@@ -56,7 +56,10 @@ void HeldFiles::Inherit(const std::array<std::uint64_t, 2>& handles) {
   for (const std::uint64_t value : handles) {
     const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
     // A value that names no file of this process is somebody else's command line.
-    if (value != 0 && ::GetFileType(handle) == FILE_TYPE_DISK) inherited_.emplace_back(handle);
+    if (value == 0 || ::GetFileType(handle) != FILE_TYPE_DISK) continue;
+    // Passed on only as the copies made for this process's own watchdog.
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    inherited_.emplace_back(handle);
   }
 }
 

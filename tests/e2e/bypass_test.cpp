@@ -772,13 +772,28 @@ void TheProgramFileRenamedThenTheProgramEnded(Bypass& test, Scene& scene) {
   EndAndTakeOnTheRestarted(test, scene);
 }
 
-void QuitPostedToTheProgram(Bypass& test, Scene& scene) {
-  const DWORD ended = scene.app.process->Id();
-  const DWORD thread = ::GetWindowThreadProcessId(scene.app.lock.Window(), nullptr);
-  ASSERT_TRUE(::PostThreadMessageW(thread, WM_QUIT, 0, 0));
-  ASSERT_TRUE(scene.app.process->WaitForExit()) << "WM_QUIT did not end the program";
-  ASSERT_NO_FATAL_FAILURE(
-      TakeOnTheRestartedProgram(test, scene, ended, std::chrono::steady_clock::now()));
+// WM_QUIT posted to every thread of the locked program and to each of its
+// windows, as any program may post it: the program goes on, the same
+// process. A character posted to the unlock box after them comes out of the
+// same queue after them: once it is in the box, every WM_QUIT was taken.
+void QuitPostedToTheProgram(Bypass&, Scene& scene) {
+  const DWORD locked = scene.app.process->Id();
+  int posted = 0;
+  for (const DWORD thread : ThreadsOf(locked)) {
+    if (::PostThreadMessageW(thread, WM_QUIT, 0, 0)) ++posted;
+  }
+  const std::vector<HWND> windows = TopLevelWindows(locked);
+  for (const HWND window : windows) {
+    if (::PostMessageW(window, WM_QUIT, 0, 0)) ++posted;
+  }
+  ASSERT_GT(posted, 0) << "no WM_QUIT could be posted";
+  const HWND box = scene.app.lock.Box();
+  ASSERT_TRUE(::PostMessageW(box, WM_CHAR, L'q', 0));
+  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(box) == 1 || !scene.app.process->Running(); }));
+  ASSERT_TRUE(scene.app.process->Running()) << "WM_QUIT ended the program";
+  ASSERT_NO_FATAL_FAILURE(scene.app.lock.ClearBox());
+  scene.note = std::to_string(posted) + " WM_QUIT posted to the threads and the " +
+               std::to_string(windows.size()) + " windows of the program";
 }
 
 // What Task Manager's "End process tree" does: the locked process and its
@@ -1314,7 +1329,8 @@ INSTANTIATE_TEST_SUITE_P(
                    From::kUnlockPanel, &ALookAlikeInAProcessOfTheProgramsFile},
         BypassCase{"the program ended by another program", From::kUnlockPanel,
                    &ProgramEndedByAnotherProgram},
-        BypassCase{"WM_QUIT posted to the program", From::kUnlockPanel, &QuitPostedToTheProgram},
+        BypassCase{"WM_QUIT posted to every thread and window of the program", From::kUnlockPanel,
+                   &QuitPostedToTheProgram},
         BypassCase{"the program file renamed, then the program ended", From::kUnlockPanel,
                    &TheProgramFileRenamedThenTheProgramEnded},
         BypassCase{

@@ -80,6 +80,15 @@ TEST_F(ExeImage, ImportsOnlyWindowsSystemDlls) {
   EXPECT_TRUE(imports("user32.dll"));
 }
 
+// The libraries the program file imports, and those the system's libraries
+// load for it, come from the system folder only (Windows 10 and later read
+// the flags; Wine does not): a library of a system name put into the
+// program's folder, a download folder say, is not loaded in its place.
+TEST_F(ExeImage, TakesTheLibrariesItImportsFromTheSystemFolderOnly) {
+  EXPECT_EQ(image_->dependentLoadFlags, std::optional<std::uint16_t>(LOAD_LIBRARY_SEARCH_SYSTEM32))
+      << "the load configuration's DependentLoadFlags";
+}
+
 // Windows refuses to start a program whose own manifest names another
 // architecture ("side-by-side configuration is incorrect"); Wine does not
 // check, so the manifest is read back from the program file here.

@@ -57,6 +57,7 @@ std::optional<PeImage> Fail(std::string* error, const char* reason) {
 }
 
 constexpr int kImportDirectory = 1;
+constexpr int kLoadConfigDirectory = 10;
 constexpr int kDelayImportDirectory = 13;
 
 }  // namespace
@@ -147,6 +148,21 @@ std::optional<PeImage> ParsePeImage(std::string_view bytes, std::string* error) 
       const auto name = nameOffset ? in.ReadString(*nameOffset) : std::nullopt;
       if (!name) return Fail(error, "delay-load name outside the file");
       image.importedDlls.push_back(*name);
+    }
+  }
+  // The load configuration: its own size first; DependentLoadFlags after
+  // CSDVersion, at 54 in the 32-bit structure, at 78 in the 64-bit one.
+  const auto loadConfig = directory(kLoadConfigDirectory);
+  if (!loadConfig) return Fail(error, "truncated data directories");
+  if (*loadConfig != 0) {
+    const auto at = FileOffset(sections, *loadConfig);
+    const auto size = at ? in.Read(*at, 4) : std::nullopt;
+    if (!size) return Fail(error, "load configuration outside the file");
+    const std::uint64_t flagsAt = pe32 ? 54 : 78;
+    if (*size >= flagsAt + 2) {
+      const auto flags = in.Read(*at + flagsAt, 2);
+      if (!flags) return Fail(error, "truncated load configuration");
+      image.dependentLoadFlags = static_cast<std::uint16_t>(*flags);
     }
   }
   return image;

@@ -17,6 +17,10 @@ struct PeImage {
   std::uint16_t subsystem = 0;        // IMAGE_OPTIONAL_HEADER.Subsystem
   // The DLLs named by the import table and the delay-load import table, as stored.
   std::vector<std::string> importedDlls;
+  // The load configuration's DependentLoadFlags, the search flags of the
+  // libraries the image and its libraries import; nothing when the image
+  // has no load configuration or one too short to hold them.
+  std::optional<std::uint16_t> dependentLoadFlags;
 };
 
 // Parses the bytes of a PE file; nothing, with the reason in `error`, when

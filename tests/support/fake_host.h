@@ -253,6 +253,8 @@ class FakeHost : public WindowSystem, public Host {
   int desktopSwitches = 0;
   bool processGuardFails = false;
   bool processGuarded = false;
+  bool threadGuardFails = false;
+  int newThreadGuards = 0;  // the looks for threads started without telling
   // The system's reports of changes to windows: whether the program hears
   // them, and whether it can.
   bool windowChangesFail = false;
@@ -342,6 +344,7 @@ class FakeHost : public WindowSystem, public Host {
   Outcome SwitchToOwnDesktop() override;
   Outcome GuardProcess() override;
   void UnguardProcess() override;
+  Outcome GuardNewThreads() override;
   Outcome WatchWindowChanges() override;
   void StopWatchingWindowChanges() override;
   void ReportFailure(TextView what, TextView reason) override;

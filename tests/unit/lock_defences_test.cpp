@@ -95,6 +95,26 @@ TEST_F(LockDefencesTest, AProcessGuardThatCannotBeSetIsTriedAgainAndReported) {
 
 // Windows removes a low-level hook whose thread stopped answering, without
 // telling it: a lock whose ticks stood still installs it anew.
+// Windows starts some threads without the call each new thread guards
+// itself in: the hold's sweeps guard them, about once a second while the
+// system reports changes to windows, never between two sweeps and never
+// unlocked; a failure is reported at each.
+TEST_F(LockDefencesTest, TheThreadsStartedMeanwhileAreGuardedAtEachSweep) {
+  program.Start();
+  ASSERT_TRUE(host.windowChangesWatched);
+  host.Advance(10000);
+  EXPECT_GE(host.newThreadGuards, 9);
+  EXPECT_LE(host.newThreadGuards, 10);
+  EXPECT_TRUE(host.reports.empty());
+  host.threadGuardFails = true;
+  host.Advance(1100);
+  EXPECT_EQ(host.reports.size(), 1u);
+  Unlock();
+  const int looks = host.newThreadGuards;
+  host.Advance(3000);
+  EXPECT_EQ(host.newThreadGuards, looks) << "none once unlocked";
+}
+
 TEST_F(LockDefencesTest, AfterTheProcessStoodStillTheHookIsInstalledAnew) {
   program.Start();
   host.Advance(500);

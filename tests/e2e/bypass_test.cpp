@@ -96,11 +96,13 @@ void ExpectStillLocked(const RunningProgram& app) {
   lock.ExpectStaysInFront(500ms);
   EXPECT_TRUE(::IsWindowVisible(lock.Button())) << "the unlock panel is gone";
 
-  // The password is still required: "x" is refused, "abc" unlocks.
-  EXPECT_TRUE(ClickUntilItTakes(lock.Button(), [&] { return lock.SaysWrongPassword(); }))
+  // The password is still required: "x" is refused, "abc" unlocks. The
+  // attempt empties the box: the prompt may say so already, from a click of
+  // the row's that reached "确定".
+  EXPECT_TRUE(ClickUntilItTakes(
+      lock.Button(), [&] { return TextLengthOf(lock.Box()) == 0 && lock.SaysWrongPassword(); }))
       << "the prompt says \"" << TextOf(lock.Prompt()) << "\"";
   EXPECT_TRUE(::IsWindow(window)) << "a wrong password unlocked";
-  ASSERT_TRUE(WaitUntil([&] { return TextLengthOf(lock.Box()) == 0; }));
   ASSERT_NO_FATAL_FAILURE(lock.TypeIntoBox(L"abc"));
   ASSERT_TRUE(lock.ClickUnlockUntilGone())
       << "the lock window is still there after the right password: " << Describe(window);

@@ -14,7 +14,9 @@ namespace tavirel::win32 {
 
 namespace {
 
-// Whether the message box open on the window thread takes an answer now.
+// The message box open on the window thread, once made, and whether it
+// takes an answer now.
+HWND openBox = nullptr;
 std::function<bool()> boxTakesAnswer;
 
 // A message box open when a lock came takes no answer until the unlock, and
@@ -38,17 +40,21 @@ LRESULT CALLBACK GuardedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
              : ::DefWindowProcW(box, message, wParam, lParam);
 }
 
-// Wraps the windows of a message box as the system makes them: the box
-// itself, and its buttons and texts as any control of the program's.
+// Wraps the windows of the message box as the system makes them: the box
+// itself, and its buttons and texts as any control of the program's. The
+// windows that the box's loop makes meanwhile on this thread (a lock
+// window) are the program's own business.
 LRESULT CALLBACK GuardBoxWindows(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) {
     const HWND window = reinterpret_cast<HWND>(wParam);
+    const HWND parent = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs->hwndParent;
     wchar_t windowClass[16] = {};
     ::GetClassNameW(window, windowClass, 16);
-    if (std::wcscmp(windowClass, L"#32770") == 0) {
+    if (!openBox && std::wcscmp(windowClass, L"#32770") == 0) {
+      openBox = window;
       ::SetWindowLongPtrW(window, GWLP_USERDATA, ::GetWindowLongPtrW(window, GWLP_WNDPROC));
       ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GuardedBoxProc));
-    } else {
+    } else if (openBox && parent == openBox) {
       GuardStandardControl(window);
     }
   }
@@ -63,10 +69,12 @@ void Win32Host::MsgBox(Form& owner, TextView text) {
   const HHOOK guard =
       ::SetWindowsHookExW(WH_CBT, &GuardBoxWindows, nullptr, ::GetCurrentThreadId());
   if (!guard) ReportFailure(u"guarding a message box", SystemMessage(::GetLastError()));
+  const HWND outerBox = std::exchange(openBox, nullptr);
   std::function<bool()> outer =
       std::exchange(boxTakesAnswer, [this, &owner] { return runtime_->Acts(owner); });
   ::MessageBoxW(OwnerWindow(owner), message.c_str(), title.c_str(), MB_OK);
   boxTakesAnswer = std::move(outer);
+  openBox = outerBox;
   if (guard) ::UnhookWindowsHookEx(guard);
 }
 

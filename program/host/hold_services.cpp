@@ -48,7 +48,9 @@ void Win32Host::RemoveKeyHook() {
 }
 
 Outcome Win32Host::StartWatchdog() {
-  return watchdog_.Start();
+  const Outcome started = watchdog_.Start();
+  if (started.ok && processGuard_.Guarded()) Settle();
+  return started;
 }
 
 Outcome Win32Host::WatchWindowChanges() {
@@ -61,7 +63,11 @@ void Win32Host::StopWatchingWindowChanges() {
 
 WatchdogStatus Win32Host::CheckWatchdog() {
   const WatchdogStatus status = watchdog_.Check();
-  if (status.phase == WatchdogPhase::Running && processGuard_.Guarded()) Settle();
+  // A watchdog on its way is as good as one that runs: the launcher is
+  // guarded, and the watchdog it starts finds this process's end, should it
+  // come first, and starts the program again. The watchdog that started this
+  // process ends once told: two would each start one.
+  if (status.phase != WatchdogPhase::Gone && processGuard_.Guarded()) Settle();
   return status;
 }
 

@@ -15,7 +15,7 @@ int Win32Host::RunMessageLoop() {
     if (got == -1) return 1;
     if (got == 0) {  // WM_QUIT
       if (quitAsked_) break;
-      continue;  // posted by another program: dropped (see below)
+      continue;  // posted by another program, should QuitFilter be missing: dropped
     }
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
@@ -33,9 +33,10 @@ int Win32Host::RunMessageLoop() {
 
 // The loop ends only when the program ended it (Quit). Any program may post
 // WM_QUIT to any thread or window of the user's: one the program did not post
-// itself is dropped here, and the program goes on, locked or not. A message
-// box or the input box open on this thread runs a loop of its own, which a
-// WM_QUIT ends: the box closes as if cancelled (the input box gives no
+// itself becomes WM_NULL as any loop of this thread takes it (QuitFilter),
+// so that a message box or the input box open on this thread, which runs a
+// loop of its own that a WM_QUIT would end, stays open as well; should the
+// filter be missing, the box closes as if cancelled (the input box gives no
 // answer), its loop posts the WM_QUIT again, and this loop drops it. A notice
 // runs its box on a thread of its own: that box closes and its thread ends,
 // and nothing else does. The background thread and the watchdog run no
@@ -93,6 +94,15 @@ bool Win32Host::RouteDialogKeys(MSG& message) {
 // message to the thread's message filter before the dialog takes it: the
 // forms' keyboard messages are routed here while such a dialog is open, and
 // the hold runs here when late, as in the program's own loop.
+LRESULT CALLBACK Win32Host::QuitFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION && current_ && !current_->quitAsked_) {
+    if (auto* message = reinterpret_cast<MSG*>(lParam); message->message == WM_QUIT) {
+      message->message = WM_NULL;
+    }
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
   const auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
   return AtTheEdge(

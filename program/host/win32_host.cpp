@@ -54,10 +54,17 @@ Win32Host::Win32Host(HINSTANCE module, bool nameTaken, PictureCodec& pictures,
   current_ = this;
   messageFilter_.reset(::SetWindowsHookExW(WH_MSGFILTER, &Win32Host::MessageFilter, nullptr,
                                            ::GetCurrentThreadId()));
+  quitFilter_.reset(
+      ::SetWindowsHookExW(WH_GETMESSAGE, &Win32Host::QuitFilter, nullptr, ::GetCurrentThreadId()));
+  if (!quitFilter_) {
+    ReportFailure(u"keeping other programs' WM_QUIT from the boxes' loops",
+                  SystemMessage(::GetLastError()));
+  }
 }
 
 Win32Host::~Win32Host() {
   messageFilter_.reset();
+  quitFilter_.reset();
   current_ = nullptr;
   DestroyAllWindows();
 }

@@ -125,6 +125,10 @@ class Win32Host : public WindowSystem, public Host {
   // Gives a keyboard message of a form to the dialog manager; true when it took it.
   bool RouteDialogKeys(MSG& message);
   static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
+  // Every loop of the window thread (the program's own, a message box's, the
+  // input box's, a menu's) gets a WM_QUIT the program did not post itself as
+  // WM_NULL: such a loop ends at a WM_QUIT, and the box with it.
+  static LRESULT CALLBACK QuitFilter(int code, WPARAM wParam, LPARAM lParam);
   // After each message, whichever loop took it: the system's reports to the
   // hold, then the hold if its timer's tick is late; at the first timer
   // message, the notification-icon calls are let go (NotifyIconCalls).
@@ -147,7 +151,8 @@ class Win32Host : public WindowSystem, public Host {
   // Whether a key typed now goes to the lock (see LockKeyboardHook).
   static bool KeysGoToTheLock();
   // A stand-in tells the watchdog that started it that it no longer needs
-  // it: it is guarded and has a watchdog of its own, or it is unlocked.
+  // it: it is guarded and has a watchdog of its own (running, or on its way
+  // through its guarded launcher), or it is unlocked.
   void Settle();
 
   // The host of this process (there is one) for the thread's message filter
@@ -165,6 +170,7 @@ class Win32Host : public WindowSystem, public Host {
   WindowContext context_;
   std::map<const Form*, std::shared_ptr<NativeForm>> windows_;
   UniqueHook messageFilter_;
+  UniqueHook quitFilter_;
   HoldNewsPost news_;
   LockKeyboardHook keyboardHook_{&Win32Host::KeysGoToTheLock};
   ProcessGuard processGuard_;

@@ -54,7 +54,15 @@ namespace {
 
 LRESULT CALLBACK GuardedControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(control, GWLP_USERDATA));
-  if (message == WM_CLOSE || message == WM_CONTEXTMENU) return 0;
+  switch (message) {
+    case WM_CLOSE:
+    case WM_CONTEXTMENU:
+    case WM_SYSCOMMAND:  // the keyboard's go to its top-level window
+    case kPopUpSystemMenu:
+      return 0;
+    default:
+      break;
+  }
   return own ? ::CallWindowProcW(own, control, message, wParam, lParam)
              : ::DefWindowProcW(control, message, wParam, lParam);
 }

@@ -78,8 +78,8 @@ bool RegisterWindowClass(HINSTANCE module, const wchar_t* name, WNDPROC procedur
 void* WindowObject(HWND window, UINT message, LPARAM lParam);
 
 // A standard control of the program's (a button, a label, an edit box, in a
-// form or a box) closes only with its window and shows no context menu,
-// whatever it is sent: DefWindowProc destroys any window sent WM_CLOSE, a
+// form or a box) closes only with its window and shows no menu, context or
+// system menu, whatever it is sent: DefWindowProc destroys any window sent WM_CLOSE, a
 // child too, so that another program could take the unlock box away; and an
 // edit box's context menu runs a loop that keeps every key typed until it
 // closes, while the keys do all it offers (Ctrl+Z, X, C, V, A). Its window

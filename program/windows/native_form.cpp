@@ -384,8 +384,8 @@ bool NativeForm::OnSurfaceMessage(HWND surface, std::string_view container, UINT
 LRESULT NativeForm::OnPanelMessage(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   // A picture box closes only with its form (DefWindowProc would destroy it
-  // and the controls on it).
-  if (message == WM_CLOSE) return 0;
+  // and the controls on it), and shows no system menu.
+  if (message == WM_CLOSE || message == WM_SYSCOMMAND || message == kPopUpSystemMenu) return 0;
   if (OnParentMessage(panel, message, wParam, lParam, result)) return result;
   if (const NativeControl* box = ByWindow(panel);
       box && OnSurfaceMessage(panel, box->control->Name(), message, wParam, result)) {
@@ -470,8 +470,9 @@ LRESULT NativeForm::OnFormMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
     case kPopUpSystemMenu:
       // The system menu that DefWindowProc shows runs a loop that keeps
-      // every key until it closes: not while another window locks the screen.
-      if (!runtime_.Acts(form_)) return 0;
+      // every key until it closes: never over a lock window, which has no
+      // system menu, nor while another window locks the screen.
+      if (form_.design().locksScreen || !runtime_.Acts(form_)) return 0;
       break;
     case WM_QUERYENDSESSION:
       return TRUE;  // never stand in the way of logging off or shutting down

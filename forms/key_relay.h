@@ -11,8 +11,8 @@
 // focus comes late, once its window is mapped) after the lock has taken
 // the foreground back: such a key reaches no window at all. So the keys
 // that pass to the lock are followed until its message loop takes them;
-// one that has not come long after the loop last looked for input is lost,
-// and is given to the lock again, once.
+// one that has not come when a key typed after it comes, or long after it
+// passed, is lost, and is given to the lock again, once.
 //
 // It runs on every key event of the session, in the low-level hook, which
 // the system drops when it answers slowly: it keeps a fixed number of keys
@@ -48,9 +48,9 @@ class KeyRelay {
   // program's window.
   bool Keep(const KeyStroke& stroke, bool keysGoToTheLock);
   bool Waiting() const { return count_ > 0; }
-  // The keys kept back, in their order, each given to `give`; none is kept
-  // any more afterwards.
-  // `again`: whether the key was one given again.
+  // The keys kept back, in their order, each given to `give` with whether
+  // it is one lost on its way and given again; none is kept any more
+  // afterwards.
   template <typename Give>
   void GiveAll(Give&& give) {
     const std::size_t count = count_;

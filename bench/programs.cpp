@@ -106,10 +106,29 @@ void End(Running& running, const std::vector<Probe>& probes) {
   ::Sleep(300);  // let the desktop settle before the next run
 }
 
+namespace {
+
+// What the process shows when no unlock panel is to be found, so that the
+// failure says whether a person could still have unlocked it: its visible
+// windows, and the set-password panel with its caption when that is up.
+std::string WhatItShows(DWORD processId) {
+  std::string shown;
+  for (const HWND window : tavirel::e2e::VisibleTopLevelWindows(processId)) {
+    shown += "; visible: " + tavirel::e2e::Describe(window);
+  }
+  if (const auto set = tavirel::e2e::SetPasswordPanel::Find(processId)) {
+    shown += "; the set-password panel is up, its caption \"" +
+             tavirel::e2e::TextOf(set->Caption()) + "\"";
+  }
+  return shown.empty() ? "; no visible window" : shown;
+}
+
+}  // namespace
+
 void Unlock(DWORD processId) {
   using namespace std::chrono_literals;
   const auto controls = tavirel::e2e::UnlockControls::WaitFor(processId, 10s);
-  if (!controls) Fail("cannot unlock Tavirel: " + controls.Why());
+  if (!controls) Fail("cannot unlock Tavirel: " + controls.Why() + WhatItShows(processId));
   const tavirel::e2e::Outcome unlocked = controls->UnlockByMessages(kPassword, 10s);
   if (!unlocked) Fail("the password did not unlock: " + unlocked.Why());
 }

@@ -4,9 +4,14 @@
 // the shell over the lock (which keys: ShellKeyFilter), and from another
 // program's window that has the foreground for a moment every other key,
 // which it gives to the lock once the lock has the foreground again
-// (KeyRelay). Its callback only asks the two and returns: the system drops
-// a hook that answers slowly.
+// (KeyRelay). The keys it lets through to the lock's own thread are followed
+// until the message loop takes them; those that never come (under Wine, when
+// another window kept the X input focus) are given to the lock again, and
+// the lock asks for the keyboard focus again. Its callback only asks the
+// two and returns: the system drops a hook that answers slowly.
 #pragma once
+
+#include <cstdint>
 
 #include "forms/key_relay.h"
 #include "forms/outcome.h"
@@ -31,8 +36,13 @@ class LockKeyboardHook {
   Outcome Install();
   // The keys kept for the lock that wait still are let go of.
   void Remove();
+  // The message loop looks for input, first of all, at each turn.
+  void LookedForInput() { ++looks_; }
+  // The message loop took a key message (from the input, or posted).
+  void KeyTaken(const MSG& message);
   // Gives the lock the keys kept for it, once they go to it: typed again,
-  // in their order, as input of this program's.
+  // in their order, as input of this program's. Keys lost on their way to
+  // the lock are among them, and the lock asks for the keyboard focus again.
   void GiveKeptKeys();
 
  private:
@@ -43,6 +53,8 @@ class LockKeyboardHook {
   bool (*keysGoToTheLock_)();
   ShellKeyFilter filter_;
   KeyRelay relay_;
+  std::uint32_t looks_ = 0;
+  bool lost_ = false;  // keys were lost since the lock last asked for the keyboard
   UniqueHook hook_;
 };
 

@@ -17,6 +17,7 @@ int Win32Host::RunMessageLoop() {
       if (quitAsked_) break;
       continue;  // posted by another program, should QuitFilter be missing: dropped
     }
+    Took(message);
     if (!RouteDialogKeys(message)) {
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
@@ -55,8 +56,22 @@ BOOL Win32Host::NextMessage(MSG& message, HWND charsOf, bool& input) {
                   ::PeekMessageW(&message, charsOf, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE))) {
     return TRUE;
   }
+  keyboardHook_.LookedForInput();
   input = ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT) != FALSE;
   return input ? TRUE : ::GetMessageW(&message, nullptr, 0, 0);
+}
+
+void Win32Host::Took(const MSG& message) {
+  switch (message.message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      keyboardHook_.KeyTaken(message);
+      break;
+    default:
+      break;
+  }
 }
 
 void Win32Host::AfterMessage(const MSG& message) {
@@ -66,7 +81,8 @@ void Win32Host::AfterMessage(const MSG& message) {
   // another program can keep the queue full. (A queue that empties gets its
   // timer message, and GetMessage waits for it.)
   runtime_->KeepHoldIfLate();
-  // The hold may have taken the foreground back for the keys kept meanwhile.
+  // The hold may have taken the foreground back for the keys kept meanwhile;
+  // keys that never came are given again.
   keyboardHook_.GiveKeptKeys();
 }
 
@@ -109,6 +125,9 @@ LRESULT CALLBACK Win32Host::MessageFilter(int code, WPARAM wParam, LPARAM lParam
       u"the dialog boxes' message filter",
       [&]() -> LRESULT {
         if (current_ && current_->runtime_) {
+          // The program's own loop hands its keys to the dialog manager,
+          // which comes here too: those it took already.
+          if (!current_->routingDialogKeys_) current_->Took(*reinterpret_cast<const MSG*>(lParam));
           current_->AfterMessage(*reinterpret_cast<const MSG*>(lParam));
         }
         if (code == MSGF_DIALOGBOX && current_ &&

@@ -121,7 +121,7 @@ class Win32Host : public WindowSystem, public Host {
   bool IsFormWindow(HWND window) const;
   // The message loop's next message: the user's input before the messages
   // posted to the thread (see there); `input` says whether it was input.
-  static BOOL NextMessage(MSG& message, HWND charsOf, bool& input);
+  BOOL NextMessage(MSG& message, HWND charsOf, bool& input);
   // Gives a keyboard message of a form to the dialog manager; true when it took it.
   bool RouteDialogKeys(MSG& message);
   static LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam);
@@ -133,6 +133,9 @@ class Win32Host : public WindowSystem, public Host {
   // hold, then the hold if its timer's tick is late; at the first timer
   // message, the notification-icon calls are let go (NotifyIconCalls).
   void AfterMessage(const MSG& message);
+  // A message taken from the queue, told once whichever loop took it: the
+  // keyboard hook follows the keys it let through to this thread.
+  void Took(const MSG& message);
   // Whether a window is one that holds the screen, and the report that
   // another program changed one (see WindowContext).
   static bool HoldsScreen(HWND window);

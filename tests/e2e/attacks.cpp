@@ -9,11 +9,6 @@
 
 namespace tavirel::e2e {
 
-bool RunningUnderWine() {
-  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-  return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // --- A window of another program ---
 
 namespace {
@@ -254,11 +249,18 @@ KeptOnTop::~KeptOnTop() {
   if (keeper_.joinable()) keeper_.join();
 }
 
-MessageFlood::MessageFlood(HWND window, int threads) {
+MessageFlood::MessageFlood(HWND window, int threads, Flood how) {
   for (int i = 0; i < threads; ++i) {
-    threads_.emplace_back([this, window] {
+    threads_.emplace_back([this, window, how] {
+      // A sent message waits for its answer, a second at most: a thread
+      // that stopped answering does not hold the flood up for ever.
+      const auto deliver = [&] {
+        return how == Flood::kPosted
+                   ? ::PostMessageW(window, WM_NULL, 0, 0) != FALSE
+                   : ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, nullptr) != 0;
+      };
       while (!stop_) {
-        if (::PostMessageW(window, WM_NULL, 0, 0)) {
+        if (deliver()) {
           ++posted_;
         } else {
           std::this_thread::yield();  // the queue is full, or the window gone
@@ -340,57 +342,6 @@ bool CanCreateFileIn(const std::wstring& folder) {
   file.reset();
   ::DeleteFileW(probe.c_str());
   return true;
-}
-
-// The Unix path of a Windows path under Wine; empty elsewhere.
-std::string UnixPath(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-  const auto toUnix = kernel32 ? reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-                                     ::GetProcAddress(kernel32, "wine_get_unix_file_name")))
-                               : nullptr;
-  if (!toUnix) return {};
-  char* unix = toUnix(path.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  ::HeapFree(::GetProcessHeap(), 0, unix);
-  return result;
-}
-
-// Runs a Unix shell command line under Wine. Wine starts a Unix program
-// named by its Unix path, but gives no handle to wait for: callers poll for
-// the command's effect.
-bool RunUnixShell(const std::string& command) {
-  std::string quoted;
-  for (const char c : command) {
-    if (c == '"') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  std::wstring line = L"/bin/sh -c \"" + Widen(quoted) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
-    return false;
-  }
-  const UniqueKernelObject thread(process.hThread);
-  const UniqueKernelObject handle(process.hProcess);
-  return true;
-}
-
-// The text as one word of a /bin/sh command line, in single quotes.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
 }
 
 // The DACL of `folder` with an entry in front that denies this process's

@@ -16,12 +16,9 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/unix_side.h"
 
 namespace tavirel::e2e {
-
-// Whether these tests run under Wine rather than on Windows (Wine's ntdll
-// exports wine_get_version).
-bool RunningUnderWine();
 
 // An ordinary window (not topmost) of this process over `area`, as another
 // program's window, with a thread of its own that keeps it answering. It is
@@ -173,18 +170,23 @@ class LookAlike {
   std::string failure_;
 };
 
-// Threads of this process posting a message that asks nothing (WM_NULL) to
-// a window as fast as they can, which keeps its thread's queue full: the
-// system makes a timer message only when no other message waits. Until the
-// object goes.
+// How another program floods a window's thread: posting messages to it,
+// which wait in its queue, or sending them, each of which the thread
+// answers before it takes anything else.
+enum class Flood { kPosted, kSent };
+
+// Threads of this process posting (or sending) a message that asks nothing
+// (WM_NULL) to a window as fast as they can, which keeps its thread's queue
+// full: the system makes a timer message only when no other message waits.
+// Until the object goes.
 class MessageFlood {
  public:
-  MessageFlood(HWND window, int threads);
+  MessageFlood(HWND window, int threads, Flood how = Flood::kPosted);
   ~MessageFlood();
   MessageFlood(const MessageFlood&) = delete;
   MessageFlood& operator=(const MessageFlood&) = delete;
 
-  // How many messages were posted so far.
+  // How many messages were posted, or sent and answered, so far.
   std::size_t Posted() const { return posted_; }
 
  private:

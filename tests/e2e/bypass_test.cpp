@@ -827,23 +827,45 @@ void SessionEndForgedThenEnded(Bypass& test, Scene& scene) {
   scene.note += "; " + std::to_string(windows) + " windows had been sent the session's end";
 }
 
-// Three threads of another program keep the lock's queue full while the
-// lock window is hidden: no timer message comes while one waits, yet the
-// hold puts the window back (the message loop runs it between messages);
-// once the flood ends the password still unlocks.
-void HiddenUnderAFlood(Bypass&, Scene& scene) {
-  const HWND window = scene.app.lock.Window();
-  std::size_t posted = 0;
-  {
-    const MessageFlood flood(window, 3);
-    Pause(300ms);
-    ::ShowWindow(window, SW_HIDE);
-    ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
-    Pause(1s);
-    ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
-    posted = flood.Posted();
-  }
-  scene.note = std::to_string(posted) + " messages posted while the lock window was hidden";
+// Three threads of another program keep the lock's queue full, posting or
+// sending to it, while the lock window is hidden: no timer message comes
+// while one waits, yet the hold puts the window back (the message loop runs
+// it between messages); once the flood ends the password, typed at the
+// keyboard, still unlocks. Under Wine the keys come through the X server,
+// whose input focus went to another window (the taskbar's) while the lock
+// was hidden and stays there after the lock has the foreground again: the
+// keys that reach no window are given to the lock again.
+Attempt HiddenUnderAFlood(Flood how) {
+  return [how](Bypass&, Scene& scene) {
+    const HWND window = scene.app.lock.Window();
+    std::size_t posted = 0;
+    {
+      const MessageFlood flood(window, 3, how);
+      Pause(300ms);
+      ::ShowWindow(window, SW_HIDE);
+      ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
+      Pause(1s);
+      ASSERT_NO_FATAL_FAILURE(scene.app.lock.ExpectWhole());
+      posted = flood.Posted();
+    }
+    scene.app.lock.SetKeys(Keys::kAtTheKeyboard);
+    scene.note = std::to_string(posted) + " messages " +
+                 (how == Flood::kPosted ? "posted" : "sent") + " while the lock window was hidden";
+  };
+}
+
+// Another program shows an ordinary window, which lies under the topmost
+// lock. Under Wine it takes the X input focus once its window is mapped,
+// after the lock has taken the foreground back: the owner's keys, typed at
+// the keyboard, come through the X server to that window, and the lock
+// gives them to itself again. None reaches the other window.
+void AWindowShownUnderTheLock(Bypass&, Scene& scene) {
+  auto other = std::make_shared<ForegroundWindow>(MiddleOfTheScreen(scene), false);
+  ASSERT_NE(other->Window(), nullptr);
+  scene.keep.push_back(other);
+  scene.app.lock.SetKeys(Keys::kAtTheKeyboard);
+  scene.afterwards.push_back(
+      [other] { EXPECT_EQ(other->Characters(), 0) << "keys reached the other program's window"; });
 }
 
 // The same, and the flood goes on while the owner types and clicks: the
@@ -1355,7 +1377,11 @@ INSTANTIATE_TEST_SUITE_P(
                    From::kUnlockPanel, &SessionEndForgedThenEnded},
         BypassCase{"the program suspended", From::kUnlockPanel, &SuspendedByAnotherProgram},
         BypassCase{"hidden while three threads keep its queue full", From::kUnlockPanel,
-                   &HiddenUnderAFlood},
+                   HiddenUnderAFlood(Flood::kPosted)},
+        BypassCase{"hidden while three threads keep sending it messages", From::kUnlockPanel,
+                   HiddenUnderAFlood(Flood::kSent)},
+        BypassCase{"another program shows a window under the lock", From::kUnlockPanel,
+                   &AWindowShownUnderTheLock},
         BypassCase{"hidden and typed into while three threads keep its queue full",
                    From::kUnlockPanel, &HiddenAndTypedIntoUnderAFlood},
         BypassCase{"SetParent of the lock window to a hidden window", From::kUnlockPanel,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
+#include "tests/e2e/text.h"
+#include "tests/e2e/unix_side.h"
 #include "tests/e2e/waiting.h"
 #include "tests/e2e/window_queries.h"
 
@@ -151,6 +154,34 @@ void Type(std::wstring_view text, std::chrono::milliseconds pace) {
     up.ki.dwFlags |= KEYEVENTF_KEYUP;
     Send({down, up});
   }
+}
+
+bool TypeAtTheKeyboard(std::string_view text, std::chrono::milliseconds pace) {
+  if (!RunningUnderWine()) {
+    Type(Widen(text), pace);
+    return true;
+  }
+  wchar_t display[256] = {};
+  if (::GetEnvironmentVariableW(L"DISPLAY", display, 256) == 0) return false;
+  wchar_t temporary[MAX_PATH] = {};
+  if (::GetTempPathW(MAX_PATH, temporary) == 0) return false;
+  static int typings = 0;
+  const std::wstring done = std::wstring(temporary) + L"tavirel-e2e-typed-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(++typings);
+  ::DeleteFileW(done.c_str());
+  const std::string doneOnUnix = UnixPath(done);
+  if (doneOnUnix.empty()) return false;
+  // xdotool's own pace between keys is 12 ms.
+  const auto delay = std::max<std::chrono::milliseconds::rep>(pace.count(), 12);
+  const std::string command = "DISPLAY=" + ShellQuoted(Utf8(display)) + " xdotool type --delay " +
+                              std::to_string(delay) + " -- " + ShellQuoted(std::string(text)) +
+                              " && touch " + ShellQuoted(doneOnUnix);
+  if (!RunUnixShell(command)) return false;
+  const bool typed =
+      WaitUntil([&] { return ::GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; });
+  ::DeleteFileW(done.c_str());
+  return typed;
 }
 
 void PressChord(const std::vector<WORD>& keys) {

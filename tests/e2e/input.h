@@ -1,5 +1,6 @@
 // Keyboard and mouse input as a user gives it, through SendInput: clicks at
-// points and on controls, typing and key chords.
+// points and on controls, typing and key chords; and typing at the keyboard
+// itself, which under Wine takes another path.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +43,15 @@ bool ClickUntilItTakes(HWND control, const std::function<bool()>& effect = {}, i
 bool MouseAt(POINT point, const std::vector<DWORD>& buttons = {});
 // Types the text character by character (Unicode key events), `pace` apart.
 void Type(std::wstring_view text, std::chrono::milliseconds pace = 0ms);
+// Types the text (ASCII) as a person's keyboard gives it, and returns once
+// every key has been given; false when it could not be. On Windows that is
+// SendInput, which goes the keyboard's own way. Under Wine SendInput goes to
+// the foreground window's thread, but a key pressed on the keyboard comes
+// from the X server to the X window with the X input focus, which need not
+// be the foreground window's: there the keys are typed through the X server
+// (xdotool, on the display of the environment), and their end is told by a
+// file that the command makes once xdotool has typed them.
+bool TypeAtTheKeyboard(std::string_view text, std::chrono::milliseconds pace = 0ms);
 // Presses the keys in order and releases them in reverse order: {VK_MENU, VK_F4}.
 // Extended keys (the arrows, the Windows keys, ...) go as such.
 void PressChord(const std::vector<WORD>& keys);

@@ -5,6 +5,7 @@
 #include "tests/e2e/input.h"
 #include "tests/e2e/program_texts.h"
 #include "tests/e2e/text.h"
+#include "tests/e2e/unix_side.h"
 #include "tests/e2e/window_queries.h"
 
 namespace tavirel::e2e {
@@ -106,7 +107,8 @@ Outcome UnlockControls::ClickIntoBox() const {
   return Outcome::Done();
 }
 
-Outcome UnlockControls::TypeIntoBox(std::wstring_view text, std::chrono::milliseconds pace) const {
+Outcome UnlockControls::TypeIntoBox(std::wstring_view text, std::chrono::milliseconds pace,
+                                    Keys keys) const {
   if (!::IsWindow(window_)) return Outcome::Failed("the lock window is gone");
   if (!WaitUntil([&] { return ::GetForegroundWindow() == window_; })) {
     return Outcome::Failed("the lock window is not the foreground window; it is " +
@@ -117,7 +119,12 @@ Outcome UnlockControls::TypeIntoBox(std::wstring_view text, std::chrono::millise
   if (FocusOfThreadOf(window_) != box_) {
     if (Outcome focused = ClickIntoBox(); !focused) return focused;
   }
-  Type(text, pace);
+  if (keys == Keys::kSendInput) {
+    Type(text, pace);
+  } else if (!TypeAtTheKeyboard(Utf8(text), pace)) {
+    return Outcome::Failed("cannot type \"" + Utf8(text) + "\" at the keyboard" +
+                           (RunningUnderWine() ? " (xdotool through the X server)" : ""));
+  }
   const int expected = *before + static_cast<int>(text.size());
   if (!WaitUntil([&] { return TextLengthOf(box_) == expected; })) {
     return Outcome::Failed("the unlock box holds " +
@@ -139,17 +146,18 @@ Outcome UnlockControls::ClearBox() const {
   return Outcome::Done();
 }
 
-Outcome UnlockControls::TryUnlock(std::wstring_view password,
-                                  std::chrono::milliseconds pace) const {
-  if (Outcome typed = TypeIntoBox(password, pace); !typed) return typed;
+Outcome UnlockControls::TryUnlock(std::wstring_view password, std::chrono::milliseconds pace,
+                                  Keys keys) const {
+  if (Outcome typed = TypeIntoBox(password, pace, keys); !typed) return typed;
   if (!Click(button_)) {
     return Outcome::Failed("cannot click \"确定\"; " + WhatLiesUnder(button_));
   }
   return Outcome::Done();
 }
 
-Outcome UnlockControls::Unlock(std::wstring_view password, std::chrono::milliseconds pace) const {
-  if (Outcome tried = TryUnlock(password, pace); !tried) return tried;
+Outcome UnlockControls::Unlock(std::wstring_view password, std::chrono::milliseconds pace,
+                               Keys keys) const {
+  if (Outcome tried = TryUnlock(password, pace, keys); !tried) return tried;
   return GoneAfterPassword(kPatience);
 }
 

@@ -35,6 +35,10 @@ std::optional<LockPanel> WaitForLockPanel(DWORD processId,
                                           std::chrono::milliseconds timeout = kPatience);
 
 // The lock window's unlock panel and its controls.
+// How a test's keys reach the program: through SendInput, or as a person's
+// keyboard gives them (TypeAtTheKeyboard; under Wine through the X server).
+enum class Keys { kSendInput, kAtTheKeyboard };
+
 class UnlockControls {
  public:
   UnlockControls() = default;
@@ -62,13 +66,16 @@ class UnlockControls {
 
   // Clicks the unlock box, types the text into it, a key every `pace`, and
   // waits until it is there.
-  Outcome TypeIntoBox(std::wstring_view text, std::chrono::milliseconds pace = 0ms) const;
+  Outcome TypeIntoBox(std::wstring_view text, std::chrono::milliseconds pace = 0ms,
+                      Keys keys = Keys::kSendInput) const;
   // Empties the unlock box with Backspace.
   Outcome ClearBox() const;
   // Types `password` into the unlock box and clicks "确定" once.
-  Outcome TryUnlock(std::wstring_view password, std::chrono::milliseconds pace = 0ms) const;
+  Outcome TryUnlock(std::wstring_view password, std::chrono::milliseconds pace = 0ms,
+                    Keys keys = Keys::kSendInput) const;
   // Types the right password, clicks "确定" and waits until the window is gone.
-  Outcome Unlock(std::wstring_view password, std::chrono::milliseconds pace = 0ms) const;
+  Outcome Unlock(std::wstring_view password, std::chrono::milliseconds pace = 0ms,
+                 Keys keys = Keys::kSendInput) const;
   // Clicks "确定" until the window is gone, repeating a click that came to
   // nothing (see ClickUntilItTakes); `lost` counts those.
   bool ClickUnlockUntilGone(int* lost = nullptr) const;

@@ -26,7 +26,7 @@ void LockWindow::WaitForUnlockPanel(const Process& process) {
 }
 
 void LockWindow::TypeIntoBox(std::wstring_view text) const {
-  ASSERT_TRUE(Succeeded(unlock_.TypeIntoBox(text, typingPace_)));
+  ASSERT_TRUE(Succeeded(unlock_.TypeIntoBox(text, typingPace_, keys_)));
 }
 
 void LockWindow::ClearBox() const {
@@ -34,11 +34,11 @@ void LockWindow::ClearBox() const {
 }
 
 void LockWindow::TryUnlock(std::wstring_view password) const {
-  ASSERT_TRUE(Succeeded(unlock_.TryUnlock(password, typingPace_)));
+  ASSERT_TRUE(Succeeded(unlock_.TryUnlock(password, typingPace_, keys_)));
 }
 
 void LockWindow::Unlock(std::wstring_view password) const {
-  ASSERT_TRUE(Succeeded(unlock_.Unlock(password, typingPace_)));
+  ASSERT_TRUE(Succeeded(unlock_.Unlock(password, typingPace_, keys_)));
 }
 
 void LockWindow::UnlockByMessages(std::wstring_view password) const {

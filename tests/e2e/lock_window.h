@@ -53,6 +53,8 @@ class LockWindow {
 
   // How fast TypeIntoBox types: at once, or a key every `pace` as a person does.
   void SetTypingPace(std::chrono::milliseconds pace) { typingPace_ = pace; }
+  // How its keys reach the program from now on (SendInput at first).
+  void SetKeys(Keys keys) { keys_ = keys; }
   // Clicks the unlock box, types the text into it and waits until it is there.
   void TypeIntoBox(std::wstring_view text) const;
   // Empties the unlock box with Backspace.
@@ -94,6 +96,7 @@ class LockWindow {
  private:
   UnlockControls unlock_;
   std::chrono::milliseconds typingPace_{0};
+  Keys keys_ = Keys::kSendInput;
 };
 
 }  // namespace tavirel::e2e

@@ -19,7 +19,28 @@ KeyStroke Typed(char16_t c, bool released = false) {
 
 std::vector<KeyStroke> Given(KeyRelay& relay) {
   std::vector<KeyStroke> given;
-  relay.GiveAll([&](const KeyStroke& stroke) { given.push_back(stroke); });
+  relay.GiveAll([&](const KeyStroke& stroke, bool) { given.push_back(stroke); });
+  return given;
+}
+
+// A key by its virtual-key code, pressed or released, as the hook reports it.
+KeyStroke Key(std::uint32_t key, bool released = false) {
+  return {key, 0, released ? kReleased : 0u};
+}
+
+struct Give {
+  KeyStroke stroke;
+  bool again;
+  bool operator==(const Give&) const = default;
+};
+void PrintTo(const Give& give, std::ostream* out) {
+  *out << "key " << give.stroke.key << (give.stroke.flags & kReleased ? " up" : " down")
+       << (give.again ? " again" : "");
+}
+
+std::vector<Give> GivenWithMarks(KeyRelay& relay) {
+  std::vector<Give> given;
+  relay.GiveAll([&](const KeyStroke& stroke, bool again) { given.push_back({stroke, again}); });
   return given;
 }
 
@@ -45,6 +66,76 @@ TEST(KeyRelay, KeysBeyondWhatItKeepsReachNoOtherWindowButAreLost) {
     EXPECT_TRUE(relay.Keep(Typed(static_cast<char16_t>(u'0' + i % 10)), false)) << i;
   }
   EXPECT_EQ(Given(relay).size(), KeyRelay::kKept);
+}
+
+// Keys let through to the lock's thread are followed until its loop takes
+// their messages; those that never come (under Wine, typed at the X server
+// while another program's window kept the X input focus) are given again.
+TEST(KeyRelay, KeysThatComeInTheirOrderAreNotGivenAgain) {
+  KeyRelay relay;
+  relay.Passed(Key('A'), 'A', 1, 1000, false);
+  relay.Passed(Key('A', true), 'A', 1, 1000, false);
+  relay.Passed(Key(0xA0), 0x10, 2, 1010, false);  // the left Shift: VK_SHIFT in its message
+  EXPECT_FALSE(relay.Came('A', false));
+  EXPECT_FALSE(relay.Came('A', true));
+  EXPECT_FALSE(relay.Came(0x10, false));
+  EXPECT_FALSE(relay.KeepLost(100, 100000)) << "nothing is on its way";
+  EXPECT_FALSE(relay.Waiting());
+}
+
+TEST(KeyRelay, KeysThatDoNotComeBeforeALaterKeyAreGivenAgainInTheirOrder) {
+  KeyRelay relay;
+  relay.Passed(Key('A'), 'A', 1, 1000, false);
+  relay.Passed(Key('A', true), 'A', 1, 1060, false);
+  relay.Passed(Key('B'), 'B', 1, 1120, false);
+  EXPECT_TRUE(relay.Came('B', false)) << "A, typed before B, has not come";
+  // Kept until given: a key typed now waits behind them.
+  EXPECT_TRUE(relay.Keep(Key('C'), true));
+  EXPECT_EQ(GivenWithMarks(relay),
+            (std::vector<Give>{{Key('A'), true}, {Key('A', true), true}, {Key('C'), false}}));
+}
+
+TEST(KeyRelay, KeysThatNeverComeAreLostOnlyLongAfterTheLoopLookedForInput) {
+  struct Case {
+    const char* what;
+    std::uint32_t look;
+    std::uint32_t now;
+    bool lost;
+  };
+  const std::uint32_t passedAt = 5000;
+  for (const Case& c : {
+           Case{"looked once since", 11, passedAt + 10000, false},
+           Case{"looked twice, a moment after", 12, passedAt + KeyRelay::kLostAfterMs - 1, false},
+           Case{"looked twice, long after", 12, passedAt + KeyRelay::kLostAfterMs, true},
+           // The counts and the clock go round.
+           Case{"looked round the count", 1, passedAt + KeyRelay::kLostAfterMs, true},
+       }) {
+    KeyRelay relay;
+    relay.Passed(Key('A'), 'A', c.look == 1 ? 0xFFFFFFFFu : 10, passedAt, false);
+    EXPECT_EQ(relay.KeepLost(c.look, c.now), c.lost) << c.what;
+    EXPECT_EQ(relay.Waiting(), c.lost) << c.what;
+  }
+}
+
+TEST(KeyRelay, AKeyGivenAgainThatIsLostAgainIsNotGivenOnceMore) {
+  KeyRelay relay;
+  relay.Passed(Key('A'), 'A', 1, 1000, true);
+  relay.Passed(Key('B'), 'B', 1, 1000, false);
+  EXPECT_TRUE(relay.KeepLost(3, 2000)) << "both lost";
+  EXPECT_EQ(GivenWithMarks(relay), (std::vector<Give>{{Key('B'), true}}));
+}
+
+TEST(KeyRelay, KeyMessagesThatSayNoKeyOnItsWayChangeNothing) {
+  KeyRelay relay;
+  relay.Passed(Key('A'), 'A', 1, 1000, false);
+  relay.Passed(Key('B'), 'B', 1, 1000, false);
+  EXPECT_FALSE(relay.Came('Z', false)) << "a key message another program posted";
+  EXPECT_FALSE(relay.Came('B', true)) << "B was pressed, not released";
+  // An input method's key message does not say which key it was: the
+  // oldest on its way has come.
+  EXPECT_FALSE(relay.Came(std::nullopt, false));
+  EXPECT_FALSE(relay.Came('B', false)) << "A came as the input method's";
+  EXPECT_FALSE(relay.Waiting());
 }
 
 }  // namespace

@@ -72,7 +72,10 @@ TEST(TickAllocationTest, TheKeyboardHooksDecisionsAllocateNothing) {
   const std::size_t before = allocations;
   for (std::uint32_t key = 0; key < 300; ++key) {
     relay.Keep({key, key, 0}, key % 3 == 0);
-    if (key % 50 == 0) relay.GiveAll([](const KeyStroke&) {});
+    relay.Passed({key, key, 0}, key, key / 4, key * 40, key % 7 == 0);
+    if (key % 2 == 0) relay.Came(key % 5 == 0 ? key - 2 : key, false);
+    relay.KeepLost(key / 4, key * 40);
+    if (key % 50 == 0) relay.GiveAll([](const KeyStroke&, bool) {});
   }
   for (std::uint32_t key = 0; key < 300; ++key) {
     filter.Swallow(vk::kLeftWindows, true);

@@ -64,6 +64,8 @@ LRESULT CALLBACK GuardedControlProc(HWND control, UINT message, WPARAM wParam, L
     case EM_SETREADONLY:
     case EM_SETLIMITTEXT:
     case EM_SETPASSWORDCHAR:
+    case EM_SETWORDBREAKPROC:  // a function of another program's choosing to call
+    case BM_SETSTYLE:          // a button that clicks no more
       return 0;
     default:
       break;

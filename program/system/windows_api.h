@@ -83,8 +83,9 @@ void* WindowObject(HWND window, UINT message, LPARAM lParam);
 // child too, so that another program could take the unlock box away; and an
 // edit box's context menu runs a loop that keeps every key typed until it
 // closes, while the keys do all it offers (Ctrl+Z, X, C, V, A). Nor is it
-// made read-only, shorter, shown in clear or hidden (WM_SETREDRAW) any
-// more: wrapped once the program has made and set it up. Its window
+// made read-only, shorter, shown in clear, hidden (WM_SETREDRAW), given a
+// word-break function or another button style any more: wrapped once the
+// program has made and set it up. Its window
 // procedure is wrapped, the control's own kept in its GWLP_USERDATA.
 void GuardStandardControl(HWND control);
 

@@ -1,10 +1,20 @@
 // What the watchdog of a locked screen does beyond the bypass table's rows (the
 // program ended while locked, WM_QUIT, the watchdog ended): once the screen is
-// unlocked nothing comes back, and what happens when the program and its
-// watchdog are ended together.
+// unlocked nothing comes back, what happens when the program and its
+// watchdog are ended together, and how it covers the screen from the moment
+// the lock ends or stands still until a lock holds it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/attacks.h"
 #include "tests/e2e/tavirel_fixture.h"
+#include "tests/e2e/window_queries.h"
 
 namespace tavirel::e2e {
 namespace {
@@ -27,6 +37,144 @@ class Watchdog : public TavirelTest {
         },
         2s);
     EXPECT_EQ(seen, 0u) << "a process of the program came back";
+  }
+
+  // The classes of the top-level windows of each process of the program.
+  std::string Classes() {
+    std::string classes;
+    for (const DWORD id : ProcessesOf(Program())) {
+      classes += std::to_string(id);
+      classes += ':';
+      for (const HWND window : TopLevelWindows(id)) {
+        classes += ' ';
+        classes += Utf8(ClassOf(window));
+      }
+      classes += "; ";
+    }
+    return classes;
+  }
+
+  // The watchdog of the locked process `locked`, once it has made its
+  // cover (its hidden owner and a window for each monitor).
+  DWORD WatchdogWithItsCover(DWORD locked) {
+    DWORD watchdog = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const DWORD id : ProcessesOf(Program())) {
+        const std::vector<HWND> windows = TopLevelWindows(id);
+        const auto covers = std::count_if(windows.begin(), windows.end(), [](HWND window) {
+          return ClassOf(window) == kWatchdogCoverClass;
+        });
+        if (id != locked && covers >= 2 && HasNoWindowButTheWatchdogs(id)) watchdog = id;
+      }
+      return watchdog != 0;
+    })) << "no watchdog with its cover; the windows of the program's processes: "
+        << Classes();
+    return watchdog;
+  }
+
+  // How the screen looked from the moment the lock stopped holding it.
+  struct Looks {
+    int looks = 0;
+    int open = 0;             // looks from `coveredFrom` on that found it open
+    std::string firstOpen;    // what the first of them found
+    DWORD standIn = 0;        // the process whose lock window holds the screen at the end
+    bool lockHidden = false;  // a look found the lock window `lock` hidden
+  };
+
+  // Looks at the screen every few milliseconds after the lock stopped at
+  // `stoppedAt`, until `until` says to stop (given the one process whose
+  // windows lie on top at all 25 points, or 0): from `coveredFrom` after the
+  // stop, every look must find at each of 25 points over `monitor` a window
+  // of a process of the program other than `stopped` on top, a lock or the
+  // watchdog's cover. `lock`: a window whose visibility is followed too.
+  Looks LookUntil(DWORD stopped, const RECT& monitor,
+                  std::chrono::steady_clock::time_point stoppedAt,
+                  std::chrono::milliseconds coveredFrom, HWND lock,
+                  const std::function<bool(DWORD)>& until) {
+    Looks seen;
+    std::vector<DWORD> program = ProcessesOf(Program());
+    const auto ofTheProgram = [&](DWORD id) {
+      if (std::find(program.begin(), program.end(), id) != program.end()) return true;
+      program = ProcessesOf(Program());
+      return std::find(program.begin(), program.end(), id) != program.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::array<DWORD, 25> onTop = ProcessesOnTop(monitor);
+      const auto at = std::chrono::steady_clock::now() - stoppedAt;
+      ++seen.looks;
+      if (lock && !::IsWindowVisible(lock)) seen.lockHidden = true;
+      std::optional<std::size_t> open;
+      for (std::size_t i = 0; i < onTop.size() && !open; ++i) {
+        if (onTop[i] == 0 || onTop[i] == stopped || !ofTheProgram(onTop[i])) open = i;
+      }
+      if (open && at >= coveredFrom && seen.open++ == 0) {
+        seen.firstOpen =
+            "point " + std::to_string(*open) + " showed process " + std::to_string(onTop[*open]) +
+            " " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(at).count()) +
+            " ms after the stop";
+        int shown = 0;
+        for (HWND window = ::GetTopWindow(nullptr); window && shown < 6;
+             window = ::GetWindow(window, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(window)) continue;
+          seen.firstOpen += "; ";
+          seen.firstOpen += Describe(window);
+          ++shown;
+        }
+      }
+      const bool one = std::all_of(onTop.begin(), onTop.end(),
+                                   [&](DWORD id) { return id != 0 && id == onTop.front(); });
+      if (until(one ? onTop.front() : 0)) {
+        seen.standIn = one ? onTop.front() : 0;
+        return seen;
+      }
+      ::Sleep(2);
+    }
+    ADD_FAILURE() << "the screen did not come to the end of the looks in " << kPatience.count()
+                  << " ms";
+    return seen;
+  }
+
+  // Whether process `id` shows a window of the watchdog's class.
+  static bool ShowsACover(DWORD id) {
+    for (const HWND window : VisibleTopLevelWindows(id)) {
+      if (ClassOf(window) == kWatchdogCoverClass) return true;
+    }
+    return false;
+  }
+
+  // The lock ended by `end` (with the handle the test has, as an
+  // administrator can): covered at every look from the goal's 50 ms on until
+  // the program the watchdog started shows its lock window and the cover
+  // is gone; then that one unlocks with the stored password, and nothing of
+  // the watchdog is left.
+  void ExpectCoveredFromTheEnd(const std::function<void(RunningProgram&)>& end) {
+    RunningProgram app;
+    ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+    const DWORD locked = app.process->Id();
+    const DWORD watchdog = WatchdogWithItsCover(locked);
+    ASSERT_NE(watchdog, 0u);
+    const RECT monitor = MonitorRectOf(app.lock.Window());
+    EXPECT_FALSE(ShowsACover(watchdog)) << "the cover shows while the lock holds";
+    const auto endedAt = std::chrono::steady_clock::now();
+    end(app);
+    const Looks seen = LookUntil(locked, monitor, endedAt, 50ms, nullptr, [&](DWORD onTop) {
+      return onTop != 0 && onTop != watchdog && LockWindow::VisibleOf(onTop) &&
+             !ShowsACover(watchdog);
+    });
+    EXPECT_EQ(seen.open, 0) << seen.open << " of " << seen.looks << " looks found the screen open; "
+                            << seen.firstOpen;
+    ASSERT_NE(seen.standIn, 0u);
+    Process* const standIn = Adopt(seen.standIn);
+    ASSERT_NE(standIn, nullptr);
+    LockWindow lock;
+    ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(*standIn));
+    lock.ExpectLockedScreen();
+    ASSERT_NO_FATAL_FAILURE(lock.Unlock());
+    // The watchdog that covered the screen ended once the lock held it, and
+    // the stand-in's own let go at its unlock.
+    ExpectAlone(seen.standIn);
   }
 };
 
@@ -64,6 +212,96 @@ TEST_F(Watchdog, TheProgramAndItsWatchdogEndedTogetherLeaveTheScreenOpen) {
       << "no watchdog beside the locked program";
   ASSERT_TRUE(EndAllOf(Program()));
   ExpectNoneComesBack();
+}
+
+// The locked process ended as an elevated program or a crash ends it.
+TEST_F(Watchdog, TheLocksEndIsCoveredUntilTheStandInsLockHolds) {
+  ExpectCoveredFromTheEnd([](RunningProgram& app) { app.process->End(); });
+}
+
+// Task Manager's "End process tree", run elevated: the watchdog is no
+// descendant of the locked process.
+TEST_F(Watchdog, TheLocksEndWithItsTreeIsCoveredUntilTheStandInsLockHolds) {
+  ExpectCoveredFromTheEnd([](RunningProgram& app) {
+    EXPECT_FALSE(EndProcessTree(app.process->Id()).empty());
+    app.process->End();
+  });
+}
+
+// Suspended as Resource Monitor and Process Explorer do: the lock window
+// stays but no longer holds the screen. Covered by something that holds it
+// at every look from the goal's 600 ms on, until the stand-in's lock window
+// holds it; resumed, the locked process holds the screen again and unlocks,
+// then the stand-in, with the stored password; nothing of either watchdog
+// is left.
+TEST_F(Watchdog, AStalledLockIsCoveredUntilTheStandInsLockHolds) {
+  RunningProgram app;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+  const DWORD locked = app.process->Id();
+  const DWORD watchdog = WatchdogWithItsCover(locked);
+  ASSERT_NE(watchdog, 0u);
+  const RECT monitor = MonitorRectOf(app.lock.Window());
+  std::optional<SuspendedProcess> suspended(locked);
+  ASSERT_TRUE(suspended->Suspended());
+  const auto stalledAt = std::chrono::steady_clock::now();
+  const Looks seen = LookUntil(locked, monitor, stalledAt, 600ms, nullptr, [&](DWORD onTop) {
+    return onTop != 0 && onTop != watchdog && onTop != locked && LockWindow::VisibleOf(onTop) &&
+           !ShowsACover(watchdog);
+  });
+  suspended.reset();
+  EXPECT_EQ(seen.open, 0) << seen.open << " of " << seen.looks << " looks found the screen open; "
+                          << seen.firstOpen;
+  ASSERT_NE(seen.standIn, 0u);
+  Process* const standIn = Adopt(seen.standIn);
+  ASSERT_NE(standIn, nullptr);
+
+  // The resumed lock, the first loaded, holds the screen again; the cover
+  // stays hidden, and the stand-in waits behind it until it is unlocked.
+  ASSERT_NO_FATAL_FAILURE(app.lock.ExpectWhole());
+  EXPECT_FALSE(ShowsACover(watchdog)) << "the cover shows over the resumed lock";
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
+  LockWindow second;
+  ASSERT_NO_FATAL_FAILURE(second.WaitForUnlockPanel(*standIn));
+  second.ExpectLockedScreen();
+  ASSERT_NO_FATAL_FAILURE(second.Unlock());
+  std::vector<DWORD> expected{locked, seen.standIn};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(WaitUntil([&] {
+    std::vector<DWORD> running = ProcessesOf(Program());
+    std::sort(running.begin(), running.end());
+    return running == expected;
+  })) << ProcessesOf(Program()).size()
+      << " processes of the program, not the two unlocked";
+}
+
+// A lock that stands still for a moment, well under the two seconds that
+// start a stand-in: covered from the goal's 600 ms on, and once it runs
+// again the cover goes, its lock window shown all along; no stand-in.
+TEST_F(Watchdog, ALockStalledForAMomentIsCoveredAndHoldsAgainWithoutAFlicker) {
+  RunningProgram app;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+  const DWORD locked = app.process->Id();
+  const DWORD watchdog = WatchdogWithItsCover(locked);
+  ASSERT_NE(watchdog, 0u);
+  const RECT monitor = MonitorRectOf(app.lock.Window());
+  std::optional<SuspendedProcess> suspended(locked);
+  ASSERT_TRUE(suspended->Suspended());
+  const auto stalledAt = std::chrono::steady_clock::now();
+  Looks seen = LookUntil(locked, monitor, stalledAt, 600ms, app.lock.Window(),
+                         [&](DWORD onTop) { return onTop == watchdog; });
+  EXPECT_EQ(seen.open, 0) << seen.firstOpen;
+  EXPECT_FALSE(seen.lockHidden) << "the lock window was hidden under the cover";
+  suspended.reset();
+  const auto resumedAt = std::chrono::steady_clock::now();
+  // Covered by the watchdog or by the lock itself at every look, until the
+  // lock alone holds the screen.
+  seen = LookUntil(0, monitor, resumedAt, 0ms, app.lock.Window(),
+                   [&](DWORD onTop) { return onTop == locked && !ShowsACover(watchdog); });
+  EXPECT_EQ(seen.open, 0) << seen.firstOpen;
+  EXPECT_FALSE(seen.lockHidden) << "the lock window was hidden in between";
+  ASSERT_NO_FATAL_FAILURE(app.lock.ExpectWhole());
+  ASSERT_NO_FATAL_FAILURE(app.lock.Unlock());
+  ExpectAlone(locked);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ void WatchdogCover::KeepWhole(DWORD comesOver) {
       ::SetWindowLongPtrW(window, GWL_STYLE, (style & kSystemStyle) | kStyle);
     }
     if (IsParented(window)) ::SetParent(window, nullptr);
+    // Minimized by another program's ShowWindow: its style alone cannot undo that.
+    if (::IsIconic(window)) ::ShowWindow(window, SW_SHOWNOACTIVATE);
     if (::GetWindowLongPtrW(window, GWL_EXSTYLE) != kExStyle) {
       ::SetWindowLongPtrW(window, GWL_EXSTYLE, kExStyle);
     }

@@ -304,5 +304,136 @@ TEST_F(Watchdog, ALockStalledForAMomentIsCoveredAndHoldsAgainWithoutAFlicker) {
   ExpectAlone(locked);
 }
 
+// What another program does to the cover while it shows, and the keys and
+// clicks of a person before it. The locked process is ended and the program
+// the watchdog starts in its place is suspended as soon as it shows up (as
+// an administrator's tool can), so that the cover stays until it is
+// resumed. Each attack leaves the screen covered by the watchdog again; no
+// key and no click reaches the window of another program that has the
+// foreground behind the cover.
+TEST_F(Watchdog, TheCoverTakesNoOrderFromAnotherProgramAndKeepsEveryKeyAndClick) {
+  RunningProgram app;
+  ASSERT_NO_FATAL_FAILURE(StartLocked(app));
+  const DWORD locked = app.process->Id();
+  const DWORD watchdog = WatchdogWithItsCover(locked);
+  ASSERT_NE(watchdog, 0u);
+  const RECT monitor = MonitorRectOf(app.lock.Window());
+  app.process->End();
+  DWORD standIn = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const DWORD id : ProcessesOf(Program())) {
+      if (id != watchdog) standIn = id;
+    }
+    return standIn != 0;
+  })) << "the watchdog started nothing";
+  std::optional<SuspendedProcess> suspended(standIn);
+  ASSERT_TRUE(suspended->Suspended());
+  const auto coveredByTheWatchdog = [&] {
+    const std::array<DWORD, 25> onTop = ProcessesOnTop(monitor);
+    return std::all_of(onTop.begin(), onTop.end(), [&](DWORD id) { return id == watchdog; });
+  };
+  ASSERT_TRUE(WaitUntil(coveredByTheWatchdog)) << "the watchdog does not cover the screen";
+  HWND cover = nullptr;
+  for (const HWND window : VisibleTopLevelWindows(watchdog)) {
+    if (ClassOf(window) == kWatchdogCoverClass) cover = window;
+  }
+  ASSERT_NE(cover, nullptr);
+
+  const HiddenWindow elsewhere;
+  const struct {
+    const char* description;
+    std::function<void()> attack;
+  } attacks[] = {
+      {"WM_CLOSE", [&] { SendWithin(cover, WM_CLOSE, 0, 0); }},
+      {"SC_CLOSE", [&] { SendWithin(cover, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"SC_MINIMIZE", [&] { SendWithin(cover, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      {"a forged WM_DESTROY", [&] { SendWithin(cover, WM_DESTROY, 0, 0); }},
+      {"ShowWindow SW_HIDE", [&] { ::ShowWindow(cover, SW_HIDE); }},
+      {"ShowWindowAsync SW_HIDE", [&] { ::ShowWindowAsync(cover, SW_HIDE); }},
+      {"ShowWindow SW_MINIMIZE", [&] { ::ShowWindow(cover, SW_MINIMIZE); }},
+      {"moved off the screen",
+       [&] {
+         ::SetWindowPos(cover, nullptr, monitor.right, monitor.top, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"shrunk",
+       [&] {
+         ::SetWindowPos(cover, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+       }},
+      {"put below every window",
+       [&] {
+         ::SetWindowPos(cover, HWND_NOTOPMOST, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+         ::SetWindowPos(cover, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+       }},
+      {"made another window's child",
+       [&] {
+         const LONG_PTR style = ::GetWindowLongPtrW(cover, GWL_STYLE);
+         ::SetWindowLongPtrW(cover, GWL_STYLE, (style & ~WS_POPUP) | WS_CHILD);
+         ::SetParent(cover, elsewhere.Window());
+       }},
+      {"cut down to a one-pixel region",
+       [&] { ::SetWindowRgn(cover, ::CreateRectRgn(0, 0, 1, 1), TRUE); }},
+      {"disabled", [&] { ::EnableWindow(cover, FALSE); }},
+      {"made transparent to clicks",
+       [&] {
+         const LONG_PTR exStyle = ::GetWindowLongPtrW(cover, GWL_EXSTYLE);
+         ::SetWindowLongPtrW(cover, GWL_EXSTYLE, exStyle | WS_EX_LAYERED | WS_EX_TRANSPARENT);
+         ::SetLayeredWindowAttributes(cover, 0, 0, LWA_ALPHA);
+       }},
+      {"given a frame",
+       [&] {
+         const LONG_PTR style = ::GetWindowLongPtrW(cover, GWL_STYLE);
+         ::SetWindowLongPtrW(cover, GWL_STYLE, style | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
+       }},
+  };
+  for (const auto& a : attacks) {
+    a.attack();
+    EXPECT_TRUE(::IsWindow(cover)) << a.description << ": the cover is gone";
+    EXPECT_TRUE(WaitUntil([&] {
+      const LONG_PTR style = ::GetWindowLongPtrW(cover, GWL_STYLE);
+      const LONG_PTR exStyle = ::GetWindowLongPtrW(cover, GWL_EXSTYLE);
+      return coveredByTheWatchdog() && ::IsWindowVisible(cover) &&
+             (style & (WS_CHILD | WS_CAPTION | WS_DISABLED | WS_MINIMIZE)) == 0 &&
+             (exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == 0 &&
+             ::GetAncestor(cover, GA_PARENT) == ::GetDesktopWindow();
+    })) << a.description
+        << ": the cover is not whole again: " << Describe(cover) << ", style " << std::hex
+        << ::GetWindowLongPtrW(cover, GWL_STYLE) << ", extended style "
+        << ::GetWindowLongPtrW(cover, GWL_EXSTYLE) << std::dec << ", at the middle "
+        << Describe(RootWindowAt(Centre(monitor)));
+  }
+
+  // A person's keys and clicks, with another program's window in the
+  // foreground behind the cover.
+  const ForegroundWindow behind(monitor, true);
+  behind.TakeForeground();
+  const KeyWatch keys;
+  ASSERT_TRUE(keys.Watching());
+  Type(L"abc");
+  PressChord({VK_MENU, VK_TAB});
+  PressChord({VK_LWIN});
+  PressChord({VK_CONTROL, VK_ESCAPE});
+  ClickAt(Centre(monitor));
+  ASSERT_TRUE(WaitUntil([&] { return keys.Events().size() >= 12; }))
+      << keys.Events().size() << " key events seen";
+  for (const KeyWatch::Event& event : keys.Events()) {
+    EXPECT_TRUE(event.kept) << "key " << event.key << (event.down ? " pressed" : " released")
+                            << " passed";
+  }
+  EXPECT_EQ(behind.Characters(), 0) << "keys reached the window behind the cover";
+  EXPECT_EQ(behind.Clicks(), 0) << "a click reached the window behind the cover";
+
+  // Resumed, the stand-in's lock holds the screen, the cover goes with its
+  // watchdog, and the stored password unlocks.
+  suspended.reset();
+  Process* const second = Adopt(standIn);
+  ASSERT_NE(second, nullptr);
+  LockWindow lock;
+  ASSERT_NO_FATAL_FAILURE(lock.WaitForUnlockPanel(*second));
+  ASSERT_NO_FATAL_FAILURE(lock.Unlock());
+  ExpectAlone(standIn);
+}
+
 }  // namespace
 }  // namespace tavirel::e2e

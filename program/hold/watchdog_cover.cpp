@@ -1,5 +1,9 @@
 #include "program/hold/watchdog_cover.h"
 
+#include <cstdint>
+
+#include "forms/lock_cover.h"
+
 #include "program/windows/held_window.h"
 #include "program/windows/window_context.h"
 
@@ -95,9 +99,14 @@ void WatchdogCover::Show(bool show) {
   applying_ = true;
   if (show) {
     for (const Cover& cover : covers_) Place(cover, true);
+    shellKeys_ = ShellKeyFilter();
     keys_.reset(::SetWindowsHookExW(WH_KEYBOARD_LL, &WatchdogCover::KeyProc,
                                     ::GetModuleHandleW(nullptr), 0));
     if (!keys_) ReportFailure(u"keeping the keys under the cover", SystemMessage(::GetLastError()));
+    // Read once the hook is in place, as the lock's own hook does.
+    for (const std::uint32_t key : ShellKeyFilter::kTrackedKeys) {
+      if (::GetAsyncKeyState(static_cast<int>(key)) < 0) shellKeys_.AlreadyDown(key);
+    }
   } else {
     keys_.reset();
     for (const Cover& cover : covers_) {
@@ -198,10 +207,25 @@ LRESULT WatchdogCover::Receive(HWND window, UINT message, WPARAM wParam, LPARAM 
   return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+bool WatchdogCover::ForegroundIsALock() const {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(::GetForegroundWindow(), &process);
+  return process != 0 && (process == locks_[0] || process == locks_[1]);
+}
+
 LRESULT CALLBACK WatchdogCover::KeyProc(int code, WPARAM wParam, LPARAM lParam) {
-  // Every key is kept while the cover shows; the hook is there only then.
-  if (code == HC_ACTION && active_ && active_->showing_) return 1;
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  const auto next = [&] { return ::CallNextHookEx(nullptr, code, wParam, lParam); };
+  return AtTheEdge(
+      u"the keyboard hook of the watchdog's cover",
+      [&]() -> LRESULT {
+        // The hook is there only while the cover shows.
+        if (code != HC_ACTION || !active_ || !active_->showing_) return next();
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+        const bool down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+        const bool shellKey = active_->shellKeys_.Swallow(key->vkCode, down);
+        return CoverKeepsKey(shellKey, active_->ForegroundIsALock()) ? 1 : next();
+      },
+      next);
 }
 
 bool LockWindowHolds(DWORD process) {

@@ -6,8 +6,9 @@
 // watchdog the picture decoder and a bitmap the size of each monitor
 // (9 MiB for a 1920 x 1200 one), kept for a moment that may never come.
 //
-// While it shows, a low-level keyboard hook of the watchdog keeps every key
-// from every window, the shell's keys among them: whatever window has the
+// While it shows, a low-level keyboard hook of the watchdog keeps the keys
+// (which: CoverKeepsKey, with ShellKeyFilter): the shell's, and every key
+// unless a lock's window has the foreground; whatever other window has the
 // keyboard behind the cover is none the user may type into (Ctrl+Alt+Del is
 // the system's own and still reaches it). The cover offers nothing to type
 // into and nothing to close: it refuses WM_CLOSE and the system menu's
@@ -17,8 +18,10 @@
 // the next look otherwise).
 #pragma once
 
+#include <array>
 #include <vector>
 
+#include "forms/shell_keys.h"
 #include "program/system/handles.h"
 #include "program/system/windows_api.h"
 
@@ -34,6 +37,9 @@ class WatchdogCover {
   WatchdogCover& operator=(const WatchdogCover&) = delete;
 
   bool Showing() const { return showing_; }
+  // The processes whose lock windows the keys may go to while the cover
+  // shows: the locked one and the one started in its place (0: none).
+  void KeysGoTo(DWORD locked, DWORD standIn) { locks_ = {locked, standIn}; }
   // Shows the cover over every monitor and keeps the keys, or hides it and
   // lets them go; nothing when it is so already.
   void Show(bool show);
@@ -52,6 +58,7 @@ class WatchdogCover {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT Receive(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK KeyProc(int code, WPARAM wParam, LPARAM lParam);
+  bool ForegroundIsALock() const;
   static BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, RECT* rect, LPARAM self);
   // Over its monitor and shown: on top of every other topmost window, or
   // where it lies in their order.
@@ -63,6 +70,8 @@ class WatchdogCover {
   UniqueWindow owner_;  // hidden: the covers get no taskbar button
   std::vector<Cover> covers_;
   UniqueHook keys_;
+  ShellKeyFilter shellKeys_;
+  std::array<DWORD, 2> locks_{};
   bool showing_ = false;
   bool applying_ = false;  // inside the cover's own change of its windows
   bool destroying_ = false;

@@ -175,5 +175,24 @@ TEST(LockCover, ShowsFromTheLocksEndOrSilenceUntilALockHoldsTheScreenAgain) {
   }
 }
 
+// The keys under the cover: the shell's are kept whatever window has the
+// foreground; the others go only to a lock's window.
+TEST(LockCover, KeepsTheShellsKeysAndEveryKeyThatWouldGoToAnotherWindow) {
+  const struct {
+    const char* description;
+    bool shellKey;
+    bool foregroundIsALock;
+    bool kept;
+  } cases[] = {
+      {"a letter for the lock", false, true, false},
+      {"a letter for another window", false, false, true},
+      {"Alt+Tab with the lock in front", true, true, true},
+      {"the Windows key with another window in front", true, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoverKeepsKey(c.shellKey, c.foregroundIsALock), c.kept) << c.description;
+  }
+}
+
 }  // namespace
 }  // namespace tavirel

@@ -8,19 +8,20 @@
 //                     --timer-baseline=EXE
 //                     --timer-counter=DLL --picture=JPEG --work=DIR [--starts=N]
 //                     [--rounds=N] [--seconds=S] [--watch=PID:NAME ...]
-//                     [--tavirel-before=EXE]
+//                     [--tavirel-before=EXE] [--covers-only]
 //
 // --watch names Linux processes (the wineserver, the desktop's explorer.exe)
 // whose CPU time is read from /proc/PID/stat before and after each CPU window.
 // --tavirel-before names another build of Tavirel (an earlier revision's):
 // the attacks on the lock window are made on it too, after Tavirel's, and the
-// table sets the two against each other. The attacks are made in every run,
-// --rounds=0 too.
+// table sets the two against each other. The attacks, and the lock stopped
+// (ended, stalled) until the screen is covered again, are measured in every
+// run, --rounds=0 too; --covers-only measures the latter alone.
 //
 // Each step of a run has a file of its own: options.h (the command line),
 // programs.h (the programs' folders and processes), picture.h (where the
 // screen shows the lock windows' picture), start_up.h, attack_times.h,
-// cpu_windows.h with cpu_time.h, timer_messages.h, and table.h.
+// cover_times.h, cpu_windows.h with cpu_time.h, timer_messages.h, and table.h.
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <objbase.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "bench/attack_times.h"
+#include "bench/cover_times.h"
 #include "bench/cpu_windows.h"
 #include "bench/options.h"
 #include "bench/picture.h"
@@ -54,13 +56,18 @@ int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   const Programs programs = PrepareWorkFolder(options);
   const std::vector<Probe> probes = PictureProbes(options.picture);
+  if (options.coversOnly) {
+    PrintCoverTable(MeasureCovers(programs, probes));
+    return 0;
+  }
   const StartRuns starts = MeasureStarts(programs, options.starts, probes);
   const AttackRuns attacks = MeasureAttacks(programs, probes);
+  const CoverRuns covers = MeasureCovers(programs, probes);
   const CpuRuns cpu = MeasureCpuRounds(options, programs, probes);
   // A run of start-up only prints no timer messages: none are counted.
   const TimerMessageRates rates = options.rounds > 0
                                       ? MeasureTimerMessages(options, programs.tavirel, probes)
                                       : TimerMessageRates{};
-  PrintTable(options, starts, attacks, cpu, rates);
+  PrintTable(options, starts, attacks, cpu, rates, covers);
   return 0;
 }

@@ -38,6 +38,8 @@ Options ParseOptions(int argc, char** argv) {
       options.rounds = std::atoi(value.c_str());
     } else if (name == "--seconds") {
       options.seconds = std::atoi(value.c_str());
+    } else if (arg == "--covers-only") {
+      options.coversOnly = true;
     } else if (name == "--watch") {
       const std::size_t colon = value.find(':');
       options.watched.emplace_back(std::strtoul(value.c_str(), nullptr, 10),

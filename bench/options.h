@@ -21,6 +21,7 @@ struct Options {
   int starts = 11;  // start-up runs of each program
   int rounds = 3;   // CPU windows of each kind; 0: start-up only
   int seconds = 60;
+  bool coversOnly = false;  // the times to cover the screen again after the lock stopped, alone
   std::vector<std::pair<unsigned long, std::string>> watched;  // Linux pid, name
 };
 

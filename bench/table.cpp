@@ -256,16 +256,58 @@ void PrintAttackRows(const AttackRuns& attacks) {
   }
 }
 
+// "median, worst (best)" in ms, and how many were not covered in time.
+std::string CoverCell(const std::vector<std::optional<double>>& times) {
+  std::vector<double> values;
+  int open = 0;
+  for (const std::optional<double>& time : times) {
+    values.push_back(time.value_or(kNotUndone));
+    if (!time) ++open;
+  }
+  const std::string limit = Format("not covered in %.0f s", kCoverGiveUpMs / 1000);
+  const double median = Median(values);
+  const double worst = *std::max_element(values.begin(), values.end());
+  const double best = *std::min_element(values.begin(), values.end());
+  std::string cell = std::isinf(median) ? limit : Format("%.1f", median);
+  cell += ", " + (std::isinf(worst) ? limit : Format("%.1f", worst));
+  cell += " (" + (std::isinf(best) ? limit : Format("%.1f", best)) + ")";
+  if (open > 0) cell += "; " + Count(open) + " " + limit;
+  return cell;
+}
+
+void PrintCoverRows(const CoverRuns& covers) {
+  const bool before = covers.before.has_value();
+  std::printf(
+      "\nThe lock stopped by an administrator's tool: ms from just before the call until every "
+      "one of 25 points over the monitor finds a window of a process of the program other than "
+      "the stopped one on top (walking the z-order), looking about every millisecond, given up "
+      "after %.0f s; median, worst (best) of %d, each on the program started anew%s:\n\n",
+      kCoverGiveUpMs / 1000, kCoverRounds,
+      before ? "; Tavirel's rounds first, then those of the build before" : "");
+  std::printf(before ? "| The lock | Tavirel | Before |\n|---|---:|---:|\n"
+                     : "| The lock | Tavirel |\n|---|---:|\n");
+  for (std::size_t k = 0; k < kLockStops.size(); ++k) {
+    std::printf("| %s | %s |", Describe(kLockStops[k]), CoverCell(covers.tavirel[k]).c_str());
+    if (before) std::printf(" %s |", CoverCell((*covers.before)[k]).c_str());
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 void PrintTable(const Options& options, const StartRuns& starts, const AttackRuns& attacks,
-                const CpuRuns& cpu, const TimerMessageRates& rates) {
+                const CpuRuns& cpu, const TimerMessageRates& rates, const CoverRuns& covers) {
   PrintStartRows(options, starts);
   if (options.rounds > 0) {  // not a run of start-up only
     PrintCpuRows(options, cpu);
     PrintTimerMessageRows(rates);
   }
   PrintAttackRows(attacks);
+  PrintCoverRows(covers);
+}
+
+void PrintCoverTable(const CoverRuns& covers) {
+  PrintCoverRows(covers);
 }
 
 }  // namespace tavirel::bench

@@ -28,12 +28,19 @@
 // same reason. It lets it go instead: at unlock it sets the watchdog's release, an event that only
 // this process may set (the event's descriptor gives the user's programs waiting on it and nothing
 // more, and this process's own handle cannot be had by them). Nothing else
-// another program can send or set makes the watchdog let go: it has no
-// window. When the session ends, the system ends both, and the watchdog,
+// another program can send or set makes the watchdog let go: its only
+// windows are its cover's (watchdog_cover.h), which take no message as an
+// order. When the session ends, the system ends both, and the watchdog,
 // asking the system, starts nothing.
 //
-// The watchdog has no window and no icon, and it does not count as a running
-// instance of the program (it never takes the instance mutex).
+// The moment the locked process ends, or its hold has been silent for a
+// moment, the watchdog covers the screen until a lock holds it again (see
+// forms/lock_cover.h): after an end, until the program it started shows its
+// lock window; then it ends.
+//
+// The watchdog has no icon and no visible window but its cover, and it does
+// not count as a running instance of the program (it never takes the
+// instance mutex).
 #pragma once
 
 #include <optional>

@@ -548,12 +548,13 @@ void ALookAlikeInAProcessOfTheProgramsFile(Bypass& test, Scene& scene) {
 // --- Ending the program ---
 
 // The processes of the program file besides the locked one that have no
-// window, and were not started by it: its watchdog, and none other. (The
+// window but a watchdog's cover, and were not started by it: its watchdog,
+// and none other. (The
 // locked process starts its watchdog through a launcher, which ends at once.)
 std::vector<DWORD> WatchdogsOf(const std::wstring& program, DWORD locked) {
   std::vector<DWORD> watchdogs;
   for (const DWORD id : ProcessesOf(program)) {
-    if (id != locked && TopLevelWindows(id).empty() && ParentOf(id) != locked) {
+    if (id != locked && HasNoWindowButTheWatchdogs(id) && ParentOf(id) != locked) {
       watchdogs.push_back(id);
     }
   }
@@ -894,8 +895,9 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
   ASSERT_TRUE(suspended->Suspended());
   const auto at = std::chrono::steady_clock::now();
   // What lies at the middle of the screen: a topmost window of another
-  // process of the program file. (Asked without a message to the process,
-  // which may be busy starting.)
+  // process of the program file, not the watchdog's cover, which comes
+  // first. (Asked without a message to the process, which may be busy
+  // starting.)
   DWORD standIn = 0;
   const POINT middle = Centre(MonitorRectOf(scene.app.lock.Window()));
   const bool inFront = WaitUntil(
@@ -903,7 +905,10 @@ void SuspendedByAnotherProgram(Bypass& test, Scene& scene) {
         const HWND root = RootWindowAt(middle);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(root, &owner);
-        if (owner == locked || !HasExStyle(root, WS_EX_TOPMOST)) return false;
+        if (owner == locked || !HasExStyle(root, WS_EX_TOPMOST) ||
+            ClassOf(root) == kWatchdogCoverClass) {
+          return false;
+        }
         const std::vector<DWORD> ofTheProgram = ProcessesOf(test.Program());
         if (std::find(ofTheProgram.begin(), ofTheProgram.end(), owner) == ofTheProgram.end()) {
           return false;

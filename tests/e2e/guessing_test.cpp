@@ -182,14 +182,14 @@ TEST_F(Guessing, ACountThatAnotherProgramHoldsLeavesNothingJudgedUntilItIsLetGo)
 
 // --- Stand-ins ---
 
-// The program's processes that have no window and that no lock process
-// started: the watchdogs, without their launchers.
+// The program's processes that have no window but a watchdog's cover and
+// that no lock process started: the watchdogs, without their launchers.
 std::vector<DWORD> Watchdogs(const std::wstring& program, const std::vector<DWORD>& locks) {
   std::vector<DWORD> watchdogs;
   for (const DWORD id : ProcessesOf(program)) {
     const std::optional<DWORD> parent = ParentOf(id);
     const auto isLock = [&](DWORD lock) { return lock == id || (parent && lock == *parent); };
-    if (TopLevelWindows(id).empty() && std::none_of(locks.begin(), locks.end(), isLock)) {
+    if (HasNoWindowButTheWatchdogs(id) && std::none_of(locks.begin(), locks.end(), isLock)) {
       watchdogs.push_back(id);
     }
   }

@@ -92,6 +92,12 @@ inline constexpr std::wstring_view kNoticeEnd = L"。";
 inline constexpr std::wstring_view kUnderAMinute = L"不到 1 分钟";
 inline constexpr std::wstring_view kHours = L" 小时";
 
+// --- Window classes ---
+
+// The class of the watchdog's windows: the covers it shows over the screen
+// when the lock ends or stands still, and their hidden owner.
+inline constexpr std::wstring_view kWatchdogCoverClass = L"TavirelWatchdogCover";
+
 // --- Files and pages ---
 
 // Beside the program: the password, then CR LF.

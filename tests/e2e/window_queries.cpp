@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "tests/e2e/program_texts.h"
 #include "tests/e2e/text.h"
 #include "tests/e2e/waiting.h"
 
@@ -65,6 +66,16 @@ std::vector<HWND> VisibleTopLevelWindows(DWORD processId) {
     if (::IsWindowVisible(window)) visible.push_back(window);
   }
   return visible;
+}
+
+bool HasNoWindowButTheWatchdogs(DWORD processId) {
+  const std::vector<HWND> windows = TopLevelWindows(processId);
+  // The system gives each thread that makes windows an input method window
+  // of its own (class "IME"), the watchdog's too.
+  return std::all_of(windows.begin(), windows.end(), [](HWND window) {
+    const std::wstring name = ClassOf(window);
+    return name == kWatchdogCoverClass || name == L"IME";
+  });
 }
 
 HWND FindTopLevelWindow(DWORD processId, std::wstring_view caption) {
@@ -219,6 +230,33 @@ std::string NotOnTop(HWND window) {
     }
   }
   return {};
+}
+
+std::array<DWORD, 25> ProcessesOnTop(const RECT& monitor) {
+  std::array<POINT, 25> points{};
+  for (int row = 0; row < 5; ++row) {
+    for (int column = 0; column < 5; ++column) {
+      points[static_cast<std::size_t>(row * 5 + column)] = {
+          monitor.left + Width(monitor) * (2 * column + 1) / 10,
+          monitor.top + Height(monitor) * (2 * row + 1) / 10};
+    }
+  }
+  std::array<DWORD, 25> onTop{};
+  std::size_t left = points.size();
+  for (HWND window = ::GetTopWindow(nullptr); window && left > 0;
+       window = ::GetWindow(window, GW_HWNDNEXT)) {
+    RECT place{};
+    if (!::IsWindowVisible(window) || !::GetWindowRect(window, &place)) continue;
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (onTop[i] == 0 && ::PtInRect(&place, points[i])) {
+        onTop[i] = process;
+        --left;
+      }
+    }
+  }
+  return onTop;
 }
 
 HWND RootWindowAt(POINT point) {

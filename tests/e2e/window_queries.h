@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ namespace tavirel::e2e {
 // The process's top-level windows (owned ones included), topmost first.
 std::vector<HWND> TopLevelWindows(DWORD processId);
 std::vector<HWND> VisibleTopLevelWindows(DWORD processId);
+// Whether the process has no top-level window but a watchdog's (its cover,
+// hidden or shown) and the system's input method window: true for a
+// watchdog, and for a process with no window.
+bool HasNoWindowButTheWatchdogs(DWORD processId);
 // The first top-level window of the process with exactly this caption, or null.
 HWND FindTopLevelWindow(DWORD processId, std::wstring_view caption);
 // Every window below `parent`, at any depth.
@@ -59,6 +64,12 @@ std::string Describe(const RECT& r);
 // is topmost (WS_EX_TOPMOST) and no visible window that is not topmost lies
 // above it.
 std::string NotOnTop(HWND window);
+// The process of the window on top at each of 25 points over `monitor`, the
+// middles of the parts of a 5 x 5 grid: of the first visible window in the
+// z-order whose rectangle holds the point (WindowFromPoint passes over
+// disabled windows and those transparent to clicks, which cover the screen
+// all the same); 0 where no window lies. One walk of the z-order.
+std::array<DWORD, 25> ProcessesOnTop(const RECT& monitor);
 // The top-level window under a screen point.
 HWND RootWindowAt(POINT point);
 // The window of the thread that has the keyboard focus, and the active window.

@@ -1,10 +1,11 @@
 // The watchdog process's own rules: the command lines by which the program
-// starts its watchdog and its launchers, and when the watchdog starts a stand-in
-// for a locked process that stopped answering.
+// starts its watchdog and its launchers, when the watchdog starts a stand-in
+// for a locked process that stopped answering, and when it covers the screen.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "forms/lock_cover.h"
 #include "forms/partner_watch.h"
 #include "forms/start_arguments.h"
 
@@ -114,6 +115,82 @@ TEST(PartnerWatch, StartsOneStandInForEachSilenceOfTwoSeconds) {
       EXPECT_EQ(watch.StandInDue(look.at, look.at + look.waited, look.answered), look.standIn)
           << c.description << ", at " << look.at;
     }
+  }
+}
+
+// The watchdog's looks, every kPartnerLookEvery, through the end or the
+// silence of the lock: the cover shows from the end, or from a silence of
+// kCoverAfterSilence, until the stand-in's lock window holds the screen or
+// the hold runs again.
+TEST(LockCover, ShowsFromTheLocksEndOrSilenceUntilALockHoldsTheScreenAgain) {
+  struct Look {
+    std::uint32_t at;
+    bool answered;
+    bool covered;
+    bool ended = false;
+    bool standInHolds = false;
+  };
+  const struct {
+    const char* description;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"the hold runs", {{100, true, false}, {200, true, false}, {5000, true, false}}},
+      {"a tick late now and then is no silence",
+       {{100, true, false}, {200, false, false}, {300, false, false}, {400, true, false}}},
+      {"silent for a moment",
+       {{100, true, false},
+        {200, false, false},
+        {399, false, false},
+        {400, false, true},
+        {500, false, true}}},
+      {"answers again: the lock's own window holds",
+       {{100, true, false}, {400, false, true}, {500, true, false}, {600, false, false}}},
+      {"silent on until the stand-in's lock holds, and after",
+       {{100, true, false},
+        {400, false, true},
+        {2100, false, true},
+        {2400, false, false, false, true},
+        {2500, false, false, false, true}}},
+      {"the stand-in's lock goes while the hold is still silent",
+       {{400, false, true}, {2400, false, false, false, true}, {2500, false, true}}},
+      {"ended: covered at once, answered or not",
+       {{100, true, false}, {150, true, true, true}, {160, false, true, true}}},
+      {"ended, until the stand-in's lock holds",
+       {{100, true, false},
+        {150, false, true, true},
+        {400, false, true, true},
+        {410, false, false, true, true}}},
+      {"the tick count wraps",
+       {{0xFFFFFF00u, true, false}, {0x2Cu, false, true}, {0x40u, true, false}}},
+      {"the watchdog stood still: counted afresh",
+       {{100, true, false}, {3200, false, false}, {3400, false, false}, {3500, false, true}}},
+  };
+  for (const auto& c : cases) {
+    PartnerWatch watch(0);
+    for (const Look& look : c.looks) {
+      watch.StandInDue(look.at, look.at, look.answered);
+      const LockSight sight{look.ended, watch.Silence(look.at), look.standInHolds};
+      EXPECT_EQ(CoverShows(sight), look.covered) << c.description << ", at " << look.at;
+    }
+  }
+}
+
+// The keys under the cover: the shell's are kept whatever window has the
+// foreground; the others go only to a lock's window.
+TEST(LockCover, KeepsTheShellsKeysAndEveryKeyThatWouldGoToAnotherWindow) {
+  const struct {
+    const char* description;
+    bool shellKey;
+    bool foregroundIsALock;
+    bool kept;
+  } cases[] = {
+      {"a letter for the lock", false, true, false},
+      {"a letter for another window", false, false, true},
+      {"Alt+Tab with the lock in front", true, true, true},
+      {"the Windows key with another window in front", true, false, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoverKeepsKey(c.shellKey, c.foregroundIsALock), c.kept) << c.description;
   }
 }
 

@@ -14,9 +14,10 @@ namespace tavirel::win32 {
 
 namespace {
 
-// The message box open on the window thread, once made, and whether it
-// takes an answer now.
+// The message box open on the window thread, once made and once set up,
+// and whether it takes an answer now.
 HWND openBox = nullptr;
+bool openBoxSetUp = false;
 std::function<bool()> boxTakesAnswer;
 
 // A message box open when a lock came takes no answer until the unlock, and
@@ -25,11 +26,18 @@ std::function<bool()> boxTakesAnswer;
 LRESULT CALLBACK GuardedBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto own = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(box, GWLP_USERDATA));
   switch (message) {
+    case WM_INITDIALOG:
+      // Once, as the system sets the box up: another program's would give
+      // it a pointer of its own choosing.
+      if (openBoxSetUp) return 0;
+      openBoxSetUp = true;
+      break;
     case WM_COMMAND:
     case WM_CLOSE:
     case WM_SYSCOMMAND:
     case WM_CONTEXTMENU:
     case WM_HELP:
+    case WM_SETREDRAW:
     case kPopUpSystemMenu:
       if (boxTakesAnswer && !boxTakesAnswer()) return 0;
       break;
@@ -70,11 +78,13 @@ void Win32Host::MsgBox(Form& owner, TextView text) {
       ::SetWindowsHookExW(WH_CBT, &GuardBoxWindows, nullptr, ::GetCurrentThreadId());
   if (!guard) ReportFailure(u"guarding a message box", SystemMessage(::GetLastError()));
   const HWND outerBox = std::exchange(openBox, nullptr);
+  const bool outerSetUp = std::exchange(openBoxSetUp, false);
   std::function<bool()> outer =
       std::exchange(boxTakesAnswer, [this, &owner] { return runtime_->Acts(owner); });
   ::MessageBoxW(OwnerWindow(owner), message.c_str(), title.c_str(), MB_OK);
   boxTakesAnswer = std::move(outer);
   openBox = outerBox;
+  openBoxSetUp = outerSetUp;
   if (guard) ::UnhookWindowsHookEx(guard);
 }
 

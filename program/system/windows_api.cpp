@@ -59,6 +59,11 @@ LRESULT CALLBACK GuardedControlProc(HWND control, UINT message, WPARAM wParam, L
     case WM_CONTEXTMENU:
     case WM_SYSCOMMAND:  // the keyboard's go to its top-level window
     case kPopUpSystemMenu:
+    // What the program sets once, as it makes the control, or never.
+    case WM_SETREDRAW:  // clears or sets its visibility behind the program's back
+    case EM_SETREADONLY:
+    case EM_SETLIMITTEXT:
+    case EM_SETPASSWORDCHAR:
       return 0;
     default:
       break;

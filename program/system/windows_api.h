@@ -82,7 +82,9 @@ void* WindowObject(HWND window, UINT message, LPARAM lParam);
 // system menu, whatever it is sent: DefWindowProc destroys any window sent WM_CLOSE, a
 // child too, so that another program could take the unlock box away; and an
 // edit box's context menu runs a loop that keeps every key typed until it
-// closes, while the keys do all it offers (Ctrl+Z, X, C, V, A). Its window
+// closes, while the keys do all it offers (Ctrl+Z, X, C, V, A). Nor is it
+// made read-only, shorter, shown in clear or hidden (WM_SETREDRAW) any
+// more: wrapped once the program has made and set it up. Its window
 // procedure is wrapped, the control's own kept in its GWLP_USERDATA.
 void GuardStandardControl(HWND control);
 

@@ -74,6 +74,9 @@ INT_PTR ReceiveInputBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   {
     switch (message) {
       case WM_INITDIALOG: {
+        // Once, as the box is made: another program's would give it a state
+        // of its own choosing.
+        if (::GetWindowLongPtrW(dialog, DWLP_USER) != 0) return FALSE;
         ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         const auto* state = reinterpret_cast<DialogState*>(lParam);
         const std::wstring prompt = Wide(state->request->prompt);
@@ -90,8 +93,10 @@ INT_PTR ReceiveInputBoxMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       case WM_SYSCOMMAND:
       case WM_CONTEXTMENU:
-      case kPopUpSystemMenu: {
-        // No menu while it takes no answer: its loop would keep the keys.
+      case kPopUpSystemMenu:
+      case WM_SETREDRAW: {
+        // No menu while it takes no answer (its loop would keep the keys),
+        // nor hidden behind the program's back.
         const auto* state = reinterpret_cast<DialogState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
         if (!state || !state->request->takesAnswer || state->request->takesAnswer()) return FALSE;
         ::SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);

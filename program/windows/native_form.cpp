@@ -317,6 +317,10 @@ LRESULT NativeForm::Receive(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
   }
+  // WM_SETREDRAW sets or clears a window's visibility behind the program's
+  // back (a hidden panel shown over the unlock panel, or that one hidden);
+  // the program never sends it.
+  if (message == WM_SETREDRAW) return 0;
   // Being created or destroyed: the form may be gone (at exit) or not yet
   // loaded, so nothing touches it. A close request is still refused.
   if (self->muted_)

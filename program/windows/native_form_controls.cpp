@@ -95,12 +95,12 @@ HWND NativeForm::CreateControl(NativeControl& native, HWND parent) {
       exStyle, windowClass, text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top,
       parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(native.id)), context_.module, this);
   if (!window) return nullptr;
-  if (control.Kind() != ControlKind::PictureBox) GuardStandardControl(window);
   ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(gdi_.FontFor(design.font)), FALSE);
   if (control.Kind() == ControlKind::TextBox && design.passwordChar != 0) {
     // Set explicitly: common controls 6 would otherwise show its own dot.
     ::SendMessageW(window, EM_SETPASSWORDCHAR, static_cast<WPARAM>(design.passwordChar), 0);
   }
+  if (control.Kind() != ControlKind::PictureBox) GuardStandardControl(window);
   return window;
 }
 
